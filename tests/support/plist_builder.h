@@ -1,0 +1,28 @@
+#pragma once
+
+#include "plist_value.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <initializer_list>
+#include <utility>
+
+namespace brindlecap::test {
+
+// Property-list values for fixtures. QVariant(5) holds an int, which no
+// reader accepts as a property-list integer, so fixtures build through here.
+namespace pl {
+
+PlistValue integer(qint64 value);
+PlistValue real(double value);
+PlistValue boolean(bool value);
+PlistValue text(const QString &value);
+PlistValue data(const QByteArray &value);
+PlistValue date(const QDateTime &value);
+PlistValue array(std::initializer_list<PlistValue> items);
+PlistValue dict(std::initializer_list<std::pair<QString, PlistValue>> entries);
+
+} // namespace pl
+
+} // namespace brindlecap::test
