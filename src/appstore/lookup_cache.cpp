@@ -1,0 +1,132 @@
+#include "lookup_cache.h"
+
+#include "atomic_file_writer.h"
+#include "iso8601.h"
+#include "json_read.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QStandardPaths>
+
+namespace brindlecap {
+
+namespace {
+
+constexpr qint64 layoutVersion = 2;
+
+QString keyFor(const QString &storefront, const QString &bundleID)
+{
+    return storefront + u'|' + bundleID;
+}
+
+// All or nothing: the first fault anywhere gives nullopt.
+std::optional<QHash<QString, CachedLookup>> decodeCacheFile(const QByteArray &bytes)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    try {
+        const QJsonObject root = document.object();
+        const QStringList rootPath;
+        const qint64 version = json::requiredInt64(root, QStringLiteral("version"), rootPath);
+        const QJsonObject entries = json::requiredObject(root, QStringLiteral("entries"), rootPath);
+        const QStringList entriesPath = json::appended(rootPath, QStringLiteral("entries"));
+
+        QHash<QString, CachedLookup> result;
+        result.reserve(entries.size());
+        for (auto it = entries.begin(); it != entries.end(); ++it) {
+            const QStringList path = json::appended(entriesPath, it.key());
+            const QJsonObject object = json::asObject(it.value(), path);
+            CachedLookup lookup;
+            lookup.fetchedAt = json::requiredDate(object, QStringLiteral("fetchedAt"), path);
+            if (const auto listing = json::optionalValue(object, QStringLiteral("listing")))
+                lookup.listing = StoreListing::fromJson(*listing, json::appended(path, QStringLiteral("listing")));
+            result.insert(it.key(), lookup);
+        }
+        if (version != layoutVersion)
+            return std::nullopt;
+        return result;
+    } catch (const DecodingError &) {
+        return std::nullopt;
+    }
+}
+
+QByteArray encodeCacheFile(const QHash<QString, CachedLookup> &entries)
+{
+    QJsonObject encodedEntries;
+    for (auto it = entries.begin(); it != entries.end(); ++it) {
+        QJsonObject entry;
+        if (it->listing)
+            entry.insert(QStringLiteral("listing"), toJson(*it->listing));
+        entry.insert(QStringLiteral("fetchedAt"), Iso8601::format(it->fetchedAt));
+        encodedEntries.insert(it.key(), entry);
+    }
+    QJsonObject root;
+    root.insert(QStringLiteral("version"), layoutVersion);
+    root.insert(QStringLiteral("entries"), encodedEntries);
+    return QJsonDocument(root).toJson(QJsonDocument::Compact);
+}
+
+} // namespace
+
+LookupCache::LookupCache(std::optional<QString> filePath, double ttl)
+    : m_filePath(std::move(filePath))
+    , m_ttl(ttl)
+{
+    if (!m_filePath)
+        return;
+    QFile file(*m_filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    if (auto entries = decodeCacheFile(file.readAll()))
+        m_entries = std::move(*entries);
+}
+
+QString LookupCache::defaultFilePath()
+{
+    const QString folder =
+        QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/Brindlecap");
+    QDir().mkpath(folder);
+    return folder + QStringLiteral("/lookup.json");
+}
+
+std::optional<CachedLookup> LookupCache::entry(const QString &storefront, const QString &bundleID) const
+{
+    const auto it = m_entries.constFind(keyFor(storefront, bundleID));
+    if (it == m_entries.cend())
+        return std::nullopt;
+    return *it;
+}
+
+void LookupCache::store(CachedLookup lookup, const QString &storefront, const QString &bundleID)
+{
+    m_entries.insert(keyFor(storefront, bundleID), std::move(lookup));
+}
+
+std::optional<StoreListing> LookupCache::anyListing(const QString &bundleID, const QStringList &storefronts) const
+{
+    for (const QString &storefront : storefronts) {
+        const auto it = m_entries.constFind(keyFor(storefront, bundleID));
+        if (it != m_entries.cend() && it->listing)
+            return it->listing;
+    }
+    return std::nullopt;
+}
+
+void LookupCache::save() const
+{
+    if (!m_filePath)
+        return;
+    writeFileAtomically(*m_filePath, encodeCacheFile(m_entries));
+}
+
+void LookupCache::clear()
+{
+    m_entries.clear();
+    if (m_filePath)
+        QFile::remove(*m_filePath);
+}
+
+} // namespace brindlecap

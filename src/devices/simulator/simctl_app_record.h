@@ -1,0 +1,56 @@
+#pragma once
+
+#include "installed_app.h"
+
+#include <QByteArray>
+#include <QJsonValue>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace brindlecap {
+
+// One app of a simulator's app list (the tool's output converted to JSON).
+// Fields are named as their keys. The flags are text ("1", "YES"), as the
+// tool's old-style property list has no booleans.
+struct SimctlAppRecord {
+    std::optional<QString> ApplicationType;
+    std::optional<QString> Bundle;
+    std::optional<QString> BundleContainer;
+    std::optional<QString> CFBundleDisplayName;
+    std::optional<QString> CFBundleExecutable;
+    std::optional<QString> CFBundleIdentifier;
+    std::optional<QString> CFBundleName;
+    std::optional<QString> CFBundleShortVersionString;
+    std::optional<QString> CFBundleVersion;
+    std::optional<QString> DataContainer;
+    std::optional<QMap<QString, QString>> GroupContainers;
+    std::optional<QString> IsAppClip;
+    std::optional<QString> IsDeveloperApp;
+    std::optional<QString> IsFirstParty;
+    std::optional<QString> IsHidden;
+    std::optional<QString> IsRemovable;
+    std::optional<QString> Path;
+    std::optional<QStringList> SBAppTags;
+
+    bool operator==(const SimctlAppRecord &) const = default;
+
+    // Strict: a value of the wrong JSON type anywhere throws DecodingError.
+    static SimctlAppRecord fromJson(const QJsonValue &value, const QStringList &path = {});
+
+    // Every app of the list, unfiltered, by display name. Reads each app's
+    // Info.plist, so it belongs off the main thread. Throws DecodingError.
+    static QList<InstalledApp> installedApps(const QByteArray &json);
+
+    // The app listed under bundleID (the list's key, not CFBundleIdentifier).
+    InstalledApp installedApp(const QString &bundleID) const;
+
+    // The local path of a file URL, without a trailing "/"; any other text
+    // (a bare path, another scheme, no URL at all) comes back unchanged.
+    static QString filePath(const QString &text);
+};
+
+} // namespace brindlecap

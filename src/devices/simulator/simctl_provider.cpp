@@ -1,0 +1,90 @@
+#include "simctl_provider.h"
+
+#include "background.h"
+#include "home_screen_layout.h"
+#include "simctl.h"
+#include "simctl_app_record.h"
+#include "simulator_usage.h"
+
+#include <QSet>
+
+namespace brindlecap {
+
+namespace {
+
+// Free coroutines with copied arguments: a suspended operation must not
+// depend on the provider, which may be gone by the time it resumes.
+
+QCoro::Task<QList<InstalledApp>> listedApps(SimulatorDevice device, SimulatorTools tools, bool includeSystem)
+{
+    const QByteArray json = co_await Simctl::listApps(device.udid, tools);
+    const QString dataRoot = device.dataRoot.toLocalFile();
+    // Decoding, the Info.plist reads, the install dates and the icon state
+    // all touch files: none of it runs on the caller's (main) thread.
+    // Named jobs, never a temporary inside a co_await: g++ 12 destroys such
+    // temporaries twice when the awaited task throws.
+    auto job = [json, dataRoot, includeSystem] {
+        QList<InstalledApp> apps = admitApps(SimctlAppRecord::installedApps(json), includeSystem);
+        for (InstalledApp &app : apps) {
+            const auto container = app.rawAttributes.constFind(QStringLiteral("BundleContainer"));
+            app.installedOn = SimulatorUsage::installDate(
+                container == app.rawAttributes.cend() ? std::nullopt : std::optional<QString>(*container));
+        }
+        if (const auto layout = HomeScreenLayout::fromSimulatorDataRoot(dataRoot))
+            apps = layout->apply(std::move(apps));
+        return apps;
+    };
+    co_return co_await runInBackground(std::move(job));
+}
+
+QCoro::Task<QHash<QString, AppSizes>> measuredSizes(SimulatorDevice device, SimulatorTools tools,
+                                                     QStringList bundleIDs)
+{
+    const QByteArray json = co_await Simctl::listApps(device.udid, tools);
+    auto decode = [json] { return SimctlAppRecord::installedApps(json); };
+    const QList<InstalledApp> apps = co_await runInBackground(std::move(decode));
+
+    const QSet<QString> wanted(bundleIDs.cbegin(), bundleIDs.cend());
+    QHash<QString, AppSizes> sizes;
+    for (const InstalledApp &app : apps) {
+        if (!wanted.contains(app.bundleID))
+            continue;
+        const std::optional<qint64> staticBytes = co_await SimulatorUsage::diskUsage(app.path, tools);
+        const std::optional<qint64> dynamicBytes = co_await SimulatorUsage::diskUsage(app.containerPath, tools);
+        if (staticBytes || dynamicBytes)
+            sizes.insert(app.bundleID, AppSizes{staticBytes, dynamicBytes});
+    }
+    co_return sizes;
+}
+
+} // namespace
+
+SimctlProvider::SimctlProvider(SimulatorDevice device, SimulatorTools tools)
+    : m_device(std::move(device))
+    , m_descriptor(descriptorFor(m_device))
+    , m_tools(std::move(tools))
+{
+}
+
+DeviceDescriptor SimctlProvider::descriptorFor(const SimulatorDevice &device)
+{
+    return DeviceDescriptor{device.udid, device.name, DeviceKind::simulator, device.runtimeName,
+                            QStringLiteral("Simulator")};
+}
+
+QCoro::Task<QList<InstalledApp>> SimctlProvider::apps(bool includeSystem)
+{
+    return listedApps(m_device, m_tools, includeSystem);
+}
+
+QCoro::Task<QHash<QString, AppSizes>> SimctlProvider::sizes(QStringList bundleIDs)
+{
+    return measuredSizes(m_device, m_tools, std::move(bundleIDs));
+}
+
+QCoro::Task<void> SimctlProvider::deleteApp(QString bundleID)
+{
+    return Simctl::uninstall(m_device.udid, std::move(bundleID), m_tools);
+}
+
+} // namespace brindlecap

@@ -1,0 +1,76 @@
+#include "app_tab.h"
+
+#include <QCoreApplication>
+#include <QHashFunctions>
+
+namespace brindlecap {
+
+namespace {
+
+template <class... Ts>
+struct Overloaded : Ts... {
+    using Ts::operator()...;
+};
+template <class... Ts>
+Overloaded(Ts...) -> Overloaded<Ts...>;
+
+QString statusTitle(Staleness staleness)
+{
+    switch (staleness) {
+    case Staleness::ok: return QCoreApplication::translate("AppTab", "Up to date");
+    case Staleness::updateAvailable: return QCoreApplication::translate("AppTab", "Update available");
+    case Staleness::stale: return QCoreApplication::translate("AppTab", "Stale");
+    case Staleness::abandoned: return QCoreApplication::translate("AppTab", "Abandoned");
+    case Staleness::offloaded: return QCoreApplication::translate("AppTab", "Offloaded");
+    case Staleness::notOnStore: return QCoreApplication::translate("AppTab", "Not on App Store");
+    }
+    Q_UNREACHABLE();
+}
+
+} // namespace
+
+bool AppTab::includes(const AppRow &row) const
+{
+    const bool isSystem = row.app.type == AppType::system;
+    return std::visit(Overloaded{
+                          [&](Staleness staleness) { return !isSystem && row.status == staleness; },
+                          [&](All) { return !isSystem; },
+                          [&](System) { return isSystem; },
+                          // A page, a folder or a folder page means the icon is
+                          // somewhere on the Home Screen after all.
+                          [&](NotOnHomeScreen) {
+                              return !isSystem && row.app.homeScreen == HomeScreenLocation::appLibrary();
+                          },
+                      },
+                      value);
+}
+
+QString AppTab::telemetryName() const
+{
+    return std::visit(Overloaded{
+                          [](Staleness staleness) { return stalenessName(staleness); },
+                          [](All) { return QStringLiteral("all"); },
+                          [](System) { return QStringLiteral("system"); },
+                          [](NotOnHomeScreen) { return QStringLiteral("notOnHomeScreen"); },
+                      },
+                      value);
+}
+
+QString AppTab::title() const
+{
+    return std::visit(Overloaded{
+                          [](Staleness staleness) { return statusTitle(staleness); },
+                          [](All) { return QCoreApplication::translate("AppTab", "All"); },
+                          [](System) { return QCoreApplication::translate("AppTab", "System"); },
+                          [](NotOnHomeScreen) { return QCoreApplication::translate("AppTab", "Not on Home Screen"); },
+                      },
+                      value);
+}
+
+size_t qHash(const AppTab &tab, size_t seed) noexcept
+{
+    const auto *staleness = std::get_if<Staleness>(&tab.value);
+    return qHashMulti(seed, tab.value.index(), staleness ? int(*staleness) : 0);
+}
+
+} // namespace brindlecap

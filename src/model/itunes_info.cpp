@@ -1,0 +1,108 @@
+#include "itunes_info.h"
+
+#include "iso8601.h"
+#include "json_read.h"
+#include "plist_parse.h"
+#include "plist_readers.h"
+#include "text_order.h"
+
+#include <algorithm>
+
+namespace brindlecap {
+
+namespace {
+
+const QString storeMetadataKey = QStringLiteral("storeMetadata");
+
+// The first key whose value reads; a value of the wrong shape counts as
+// missing so that the next spelling gets its chance.
+template <typename Reader>
+auto firstReadable(const QVariantMap &dictionary, std::initializer_list<const char16_t *> keys, Reader read)
+    -> decltype(read(PlistValue()))
+{
+    for (const char16_t *key : keys) {
+        if (auto value = read(dictionary.value(QString::fromUtf16(key))))
+            return value;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QVariantMap> iTunesMetadataDictionary(const PlistValue &value)
+{
+    if (value.typeId() == QMetaType::QByteArray) {
+        const auto parsed = parsePlist(value.value<QByteArray>(), PlistForms::anyIncludingOpenStep);
+        if (!parsed)
+            return std::nullopt;
+        return plistDictionary(*parsed);
+    }
+    return plistDictionary(value);
+}
+
+QStringList iTunesMetadataKeys(const PlistValue &value)
+{
+    const auto dictionary = iTunesMetadataDictionary(value);
+    if (!dictionary)
+        return {};
+    QStringList keys = dictionary->keys();
+    if (const auto nested = plistDictionary(dictionary->value(storeMetadataKey))) {
+        for (const QString &key : nested->keys())
+            keys.append(storeMetadataKey + u'.' + key);
+    }
+    std::sort(keys.begin(), keys.end(), codePointLess);
+    return keys;
+}
+
+std::optional<ITunesInfo> ITunesInfo::fromITunesMetadata(const PlistValue &metadata)
+{
+    const auto top = iTunesMetadataDictionary(metadata);
+    if (!top)
+        return std::nullopt;
+    // A nested store record replaces the top level entirely, even where the
+    // top level has a field the nested one lacks.
+    const QVariantMap g = plistDictionary(top->value(storeMetadataKey)).value_or(*top);
+
+    ITunesInfo info;
+    info.purchaseDate = plistDate(g.value(QStringLiteral("purchaseDate")));
+    if (!info.purchaseDate) {
+        if (const auto download = plistDictionary(g.value(QStringLiteral("com.apple.iTunesStore.downloadInfo"))))
+            info.purchaseDate = plistDate(download->value(QStringLiteral("purchaseDate")));
+    }
+    info.releaseDate = plistDate(g.value(QStringLiteral("releaseDate")));
+    info.itemID = firstReadable(g, {u"itemId", u"storeItemIdentifier"}, plistInt);
+    info.externalVersionID = firstReadable(g, {u"softwareVersionExternalIdentifier", u"versionIdentifier"}, plistInt);
+    info.storefrontID = firstReadable(g, {u"s", u"storeFront", u"storefrontId"}, plistInt);
+    info.storefrontCountry = plistCountryCode(g.value(QStringLiteral("storefrontCountryCode")));
+
+    if (info == ITunesInfo())
+        return std::nullopt;
+    return info;
+}
+
+QJsonObject toJson(const ITunesInfo &info)
+{
+    QJsonObject object;
+    json::insertIfPresent(object, QStringLiteral("purchaseDate"), info.purchaseDate, Iso8601::format);
+    json::insertIfPresent(object, QStringLiteral("releaseDate"), info.releaseDate, Iso8601::format);
+    json::insertIfPresent(object, QStringLiteral("itemID"), info.itemID);
+    json::insertIfPresent(object, QStringLiteral("externalVersionID"), info.externalVersionID);
+    json::insertIfPresent(object, QStringLiteral("storefrontID"), info.storefrontID);
+    json::insertIfPresent(object, QStringLiteral("storefrontCountry"), info.storefrontCountry);
+    return object;
+}
+
+ITunesInfo ITunesInfo::fromJson(const QJsonValue &value, const QStringList &path)
+{
+    const QJsonObject object = json::asObject(value, path);
+    ITunesInfo info;
+    info.purchaseDate = json::optionalDate(object, QStringLiteral("purchaseDate"), path);
+    info.releaseDate = json::optionalDate(object, QStringLiteral("releaseDate"), path);
+    info.itemID = json::optionalInt64(object, QStringLiteral("itemID"), path);
+    info.externalVersionID = json::optionalInt64(object, QStringLiteral("externalVersionID"), path);
+    info.storefrontID = json::optionalInt64(object, QStringLiteral("storefrontID"), path);
+    info.storefrontCountry = json::optionalString(object, QStringLiteral("storefrontCountry"), path);
+    return info;
+}
+
+} // namespace brindlecap

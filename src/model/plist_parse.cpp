@@ -1,0 +1,195 @@
+#include "plist_parse.h"
+
+#include "openstep_parser.h"
+#include "plist_prescan.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <plist/plist.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+
+namespace brindlecap {
+
+namespace {
+
+constexpr int maxDepth = 64;
+
+// Seconds from the Unix epoch to 2001-01-01 UTC, where property-list dates count from.
+constexpr qint64 referenceDateOffset = 978307200;
+
+struct PlistFree
+{
+    void operator()(void *node) const { plist_free(node); }
+};
+using PlistHandle = std::unique_ptr<void, PlistFree>;
+
+// A kind we do not carry (UID, a stray key node) yields an invalid value;
+// a container nested too deeply makes the whole document unreadable.
+class Converter
+{
+public:
+    bool tooDeep = false;
+
+    PlistValue convert(plist_t node, int depth)
+    {
+        switch (plist_get_node_type(node)) {
+        case PLIST_BOOLEAN: {
+            uint8_t value = 0;
+            plist_get_bool_val(node, &value);
+            return PlistValue(value != 0);
+        }
+        case PLIST_UINT: {
+            // 2.2 stores every integer unsigned; the bits of a negative
+            // integer come back intact as two's complement.
+            uint64_t value = 0;
+            plist_get_uint_val(node, &value);
+            return PlistValue(static_cast<qint64>(value));
+        }
+        case PLIST_REAL: {
+            double value = 0;
+            plist_get_real_val(node, &value);
+            return PlistValue(value);
+        }
+        case PLIST_STRING: {
+            uint64_t length = 0;
+            const char *text = plist_get_string_ptr(node, &length);
+            return PlistValue(QString::fromUtf8(text, qsizetype(length)));
+        }
+        case PLIST_DATA: {
+            uint64_t length = 0;
+            const char *bytes = plist_get_data_ptr(node, &length);
+            return PlistValue(QByteArray(bytes, qsizetype(length)));
+        }
+        case PLIST_DATE: {
+            int32_t seconds = 0;
+            int32_t microseconds = 0;
+            plist_get_date_val(node, &seconds, &microseconds);
+            // 2.2 truncates the seconds toward zero and hands out the fraction
+            // as a magnitude, so before 2001 it counts backwards. (Within the
+            // last second of 2000 the sign is lost; nothing we read is there.)
+            const qint64 fraction = (seconds < 0 ? -1 : 1) * qint64(microseconds / 1000);
+            const qint64 msecs = (qint64(seconds) + referenceDateOffset) * 1000 + fraction;
+            return PlistValue(QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC));
+        }
+        case PLIST_ARRAY:
+            return convertArray(node, depth + 1);
+        case PLIST_DICT:
+            return convertDictionary(node, depth + 1);
+        default:
+            return PlistValue();
+        }
+    }
+
+private:
+    PlistValue convertArray(plist_t node, int depth)
+    {
+        if (depth > maxDepth) {
+            tooDeep = true;
+            return PlistValue();
+        }
+        QVariantList list;
+        const uint32_t count = plist_array_get_size(node);
+        list.reserve(count);
+        for (uint32_t i = 0; i < count && !tooDeep; ++i)
+            list.append(convert(plist_array_get_item(node, i), depth));
+        return PlistValue(list);
+    }
+
+    PlistValue convertDictionary(plist_t node, int depth)
+    {
+        if (depth > maxDepth) {
+            tooDeep = true;
+            return PlistValue();
+        }
+        QVariantMap map;
+        plist_dict_iter iter = nullptr;
+        plist_dict_new_iter(node, &iter);
+        while (iter && !tooDeep) {
+            char *key = nullptr;
+            plist_t value = nullptr;
+            plist_dict_next_item(node, iter, &key, &value);
+            if (!key)
+                break;
+            const QString name = QString::fromUtf8(key);
+            std::free(key);
+            PlistValue converted = convert(value, depth);
+            if (converted.isValid())
+                map.insert(name, converted);
+        }
+        std::free(iter);
+        return PlistValue(map);
+    }
+};
+
+std::optional<PlistValue> parseWithLibplist(const QByteArray &bytes)
+{
+    if (bytes.isEmpty() || bytes.size() > qsizetype(std::numeric_limits<uint32_t>::max())
+        || !plistFitsLimits(bytes, maxDepth))
+        return std::nullopt;
+    plist_t raw = nullptr;
+    plist_from_memory(bytes.constData(), uint32_t(bytes.size()), &raw);
+    if (!raw)
+        return std::nullopt;
+    const PlistHandle root(raw);
+    Converter converter;
+    PlistValue value = converter.convert(root.get(), 0);
+    if (converter.tooDeep || !value.isValid())
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+std::optional<PlistValue> parsePlist(const QByteArray &bytes, PlistForms forms)
+{
+    if (auto value = parseWithLibplist(bytes))
+        return value;
+    if (forms == PlistForms::anyIncludingOpenStep)
+        return parseOpenStepPlist(bytes);
+    return std::nullopt;
+}
+
+PlistValue plistFromJson(const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::Bool:
+        return PlistValue(value.toBool());
+    case QJsonValue::Double: {
+        const QVariant number = value.toVariant();
+        if (number.typeId() == QMetaType::LongLong)
+            return PlistValue(number.value<qlonglong>());
+        const double real = value.toDouble();
+        constexpr double limit = 9223372036854775808.0;
+        if (std::trunc(real) == real && real >= -limit && real < limit)
+            return PlistValue(static_cast<qint64>(real));
+        return PlistValue(real);
+    }
+    case QJsonValue::String:
+        return PlistValue(value.toString());
+    case QJsonValue::Array: {
+        QVariantList list;
+        for (const QJsonValue &item : value.toArray())
+            list.append(plistFromJson(item));
+        return PlistValue(list);
+    }
+    case QJsonValue::Object: {
+        QVariantMap map;
+        const QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            PlistValue item = plistFromJson(it.value());
+            if (item.isValid())
+                map.insert(it.key(), item);
+        }
+        return PlistValue(map);
+    }
+    default:
+        return PlistValue();
+    }
+}
+
+} // namespace brindlecap

@@ -1,0 +1,228 @@
+#include "plist_prescan.h"
+
+#include <QList>
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+
+namespace brindlecap {
+
+namespace {
+
+// ---- binary: walk the object graph from the trailer, remembering per object
+// how deep and how large its expansion is.
+
+class BinaryScan
+{
+public:
+    BinaryScan(const QByteArray &bytes, int maxDepth)
+        : m_data(reinterpret_cast<const uchar *>(bytes.constData()))
+        , m_size(quint64(bytes.size()))
+        , m_maxDepth(maxDepth)
+    {
+    }
+
+    bool run()
+    {
+        constexpr quint64 headerSize = 8;
+        constexpr quint64 trailerSize = 32;
+        if (m_size < headerSize + trailerSize || m_size > std::numeric_limits<quint32>::max() || m_maxDepth > 255)
+            return false;
+        const quint64 trailer = m_size - trailerSize;
+        m_offsetSize = m_data[trailer + 6];
+        m_refSize = m_data[trailer + 7];
+        m_objectCount = bigEndian(trailer + 8, 8);
+        const quint64 root = bigEndian(trailer + 16, 8);
+        m_tableOffset = bigEndian(trailer + 24, 8);
+        if (m_offsetSize < 1 || m_offsetSize > 8 || m_refSize < 1 || m_refSize > 8 || m_objectCount == 0
+            || m_objectCount > m_size || root >= m_objectCount || m_tableOffset >= trailer
+            || (trailer - m_tableOffset) / m_offsetSize < m_objectCount)
+            return false;
+        m_state = QList<Node>(qsizetype(m_objectCount));
+        return walk(root);
+    }
+
+private:
+    // Kept small: there is one per object, and a file may hold millions.
+    struct Node {
+        enum : quint8 { unseen, open, done } state = unseen;
+        quint8 height = 0;     // at most maxDepth once done
+        quint32 expanded = 0;  // at most the file size once done
+    };
+
+    struct Frame {
+        quint64 object;
+        quint64 firstRef;   // file offset of the first reference
+        quint64 refCount;
+        quint64 next = 0;   // index of the next reference to visit
+        int height = 0;     // 1 + the tallest child so far, 0 while there is none
+        quint64 expanded = 1;
+    };
+
+    quint64 bigEndian(quint64 at, quint64 width) const
+    {
+        quint64 value = 0;
+        for (quint64 i = 0; i < width; ++i)
+            value = (value << 8) | m_data[at + i];
+        return value;
+    }
+
+    std::optional<quint64> offsetOf(quint64 object) const
+    {
+        const quint64 offset = bigEndian(m_tableOffset + object * m_offsetSize, m_offsetSize);
+        if (offset < 8 || offset >= m_tableOffset)
+            return std::nullopt;
+        return offset;
+    }
+
+    // The references of a container object, or no frame for a scalar. False
+    // when the object is malformed.
+    bool openFrame(quint64 object, std::optional<Frame> &frame) const
+    {
+        frame.reset();
+        const auto offset = offsetOf(object);
+        if (!offset)
+            return false;
+        const uchar marker = m_data[*offset];
+        const int kind = marker >> 4;
+        if (kind != 0xA && kind != 0xB && kind != 0xC && kind != 0xD)
+            return true;
+        quint64 count = marker & 0x0F;
+        quint64 at = *offset + 1;
+        if (count == 0x0F) {
+            if (at >= m_tableOffset || (m_data[at] >> 4) != 0x1 || (m_data[at] & 0x0F) > 3)
+                return false;
+            const quint64 width = quint64(1) << (m_data[at] & 0x0F);
+            if (at + 1 + width > m_tableOffset)
+                return false;
+            count = bigEndian(at + 1, width);
+            at += 1 + width;
+        }
+        if (kind == 0xD)
+            count *= 2;  // keys, then values
+        if (count > (m_tableOffset - at) / m_refSize)
+            return false;
+        frame = Frame{object, at, count};
+        return true;
+    }
+
+    bool walk(quint64 root)
+    {
+        QList<Frame> stack;
+        std::optional<Frame> frame;
+        if (!openFrame(root, frame))
+            return false;
+        if (!frame)
+            return true;
+        stack.append(*frame);
+        m_state[qsizetype(root)].state = Node::open;
+        while (!stack.isEmpty()) {
+            Frame &top = stack.last();
+            if (top.next == top.refCount) {
+                Node &node = m_state[qsizetype(top.object)];
+                node.state = Node::done;
+                node.height = quint8(std::max(top.height, 1));
+                node.expanded = quint32(top.expanded);
+                stack.removeLast();
+                if (!stack.isEmpty()) {
+                    Frame &parent = stack.last();
+                    parent.height = std::max(parent.height, node.height + 1);
+                    parent.expanded += node.expanded;
+                    if (parent.expanded > m_size)
+                        return false;
+                }
+                continue;
+            }
+            const quint64 child = bigEndian(top.firstRef + top.next * m_refSize, m_refSize);
+            ++top.next;
+            if (child >= m_objectCount)
+                return false;
+            Node &node = m_state[qsizetype(child)];
+            if (node.state == Node::open)
+                return false;  // a cycle
+            if (node.state == Node::unseen) {
+                if (!openFrame(child, frame))
+                    return false;
+                if (frame) {
+                    if (stack.size() >= m_maxDepth)
+                        return false;
+                    node.state = Node::open;
+                    stack.append(*frame);
+                    continue;
+                }
+                node.state = Node::done;
+                node.expanded = 1;
+            } else if (stack.size() + node.height > m_maxDepth) {
+                return false;  // a shared container, met again further down
+            }
+            top.height = std::max(top.height, node.height + 1);
+            top.expanded += node.expanded;
+            if (top.expanded > m_size)
+                return false;
+        }
+        return true;
+    }
+
+    const uchar *m_data;
+    quint64 m_size;
+    int m_maxDepth;
+    quint64 m_offsetSize = 0;
+    quint64 m_refSize = 0;
+    quint64 m_objectCount = 0;
+    quint64 m_tableOffset = 0;
+    QList<Node> m_state;
+};
+
+// ---- XML: count open <array> and <dict> elements, skipping comments and
+// character data where such text may appear unescaped.
+
+bool xmlFitsDepth(const QByteArray &bytes, int maxDepth)
+{
+    const auto tagNameEnds = [&](qsizetype at) {
+        return at >= bytes.size() || bytes[at] == '>' || bytes[at] == '/' || bytes[at] == ' ' || bytes[at] == '\t'
+            || bytes[at] == '\n' || bytes[at] == '\r';
+    };
+    int depth = 0;
+    qsizetype at = 0;
+    while ((at = bytes.indexOf('<', at)) >= 0) {
+        const QByteArrayView rest = QByteArrayView(bytes).sliced(at);
+        if (rest.startsWith("<!--")) {
+            const qsizetype end = bytes.indexOf("-->", at + 4);
+            if (end < 0)
+                return true;  // unterminated: libplist refuses it
+            at = end + 3;
+        } else if (rest.startsWith("<![CDATA[")) {
+            const qsizetype end = bytes.indexOf("]]>", at + 9);
+            if (end < 0)
+                return true;
+            at = end + 3;
+        } else if ((rest.startsWith("</array") && tagNameEnds(at + 7))
+                   || (rest.startsWith("</dict") && tagNameEnds(at + 6))) {
+            depth = std::max(depth - 1, 0);
+            at += 2;
+        } else if ((rest.startsWith("<array") && tagNameEnds(at + 6))
+                   || (rest.startsWith("<dict") && tagNameEnds(at + 5))) {
+            const qsizetype close = bytes.indexOf('>', at);
+            if (close < 0)
+                return true;
+            if (bytes[close - 1] != '/' && ++depth > maxDepth)
+                return false;
+            at = close + 1;
+        } else {
+            ++at;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool plistFitsLimits(const QByteArray &bytes, int maxDepth)
+{
+    if (bytes.startsWith("bplist00"))
+        return BinaryScan(bytes, maxDepth).run();
+    return xmlFitsDepth(bytes, maxDepth);
+}
+
+} // namespace brindlecap

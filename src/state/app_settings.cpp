@@ -1,0 +1,104 @@
+#include "app_settings.h"
+
+#include "decoding_error.h"
+#include "json_read.h"
+
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QSettings>
+
+namespace brindlecap {
+
+const QString AppSettings::settingsKey = QStringLiteral("Brindlecap.settings");
+
+namespace {
+
+const QString storefrontKey = QStringLiteral("storefront");
+const QString followKey = QStringLiteral("followDeviceStorefront");
+const QString fallbacksKey = QStringLiteral("fallbackStorefronts");
+const QString checkKey = QStringLiteral("checkAppStore");
+const QString shareKey = QStringLiteral("shareUsageData");
+const QString thresholdsKey = QStringLiteral("thresholds");
+
+// A record that cannot be read must not switch usage sharing back on against
+// an opt-out it may have held: sharing stays on only when the record says so.
+AppSettings failClosed(const QJsonDocument &document)
+{
+    AppSettings settings;
+    const QJsonValue share = document.isObject() ? document.object().value(shareKey) : QJsonValue();
+    settings.shareUsageData = share.isBool() && share.toBool();
+    return settings;
+}
+
+} // namespace
+
+QString AppSettings::defaultStorefront(const QLocale &locale)
+{
+    if (locale.territory() == QLocale::AnyTerritory)
+        return QStringLiteral("us");
+    return QLocale::territoryToCode(locale.territory()).toLower();
+}
+
+AppSettings AppSettings::fromJson(const QJsonValue &value)
+{
+    const QStringList path;
+    const QJsonObject object = json::asObject(value, path);
+    AppSettings settings;
+    if (const auto storefront = json::optionalString(object, storefrontKey, path))
+        settings.storefront = *storefront;
+    if (const auto follow = json::optionalBool(object, followKey, path))
+        settings.followDeviceStorefront = *follow;
+    if (const auto fallbacks = json::optionalStringArray(object, fallbacksKey, path))
+        settings.fallbackStorefronts = *fallbacks;
+    if (const auto check = json::optionalBool(object, checkKey, path))
+        settings.checkAppStore = *check;
+    if (const auto share = json::optionalBool(object, shareKey, path))
+        settings.shareUsageData = *share;
+    if (const auto thresholds = json::optionalValue(object, thresholdsKey))
+        settings.thresholds = StalenessThresholds::fromJson(*thresholds, json::appended(path, thresholdsKey));
+    return settings;
+}
+
+QJsonObject toJson(const AppSettings &settings)
+{
+    return QJsonObject{{storefrontKey, settings.storefront},
+                       {followKey, settings.followDeviceStorefront},
+                       {fallbacksKey, json::toJsonArray(settings.fallbackStorefronts)},
+                       {checkKey, settings.checkAppStore},
+                       {shareKey, settings.shareUsageData},
+                       {thresholdsKey, toJson(settings.thresholds)}};
+}
+
+AppSettings AppSettings::decodeStored(const QByteArray &bytes)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return failClosed(document);
+    try {
+        return fromJson(document.object());
+    } catch (const DecodingError &) {
+        return failClosed(document);
+    }
+}
+
+AppSettings AppSettings::load(QSettings &settings)
+{
+    if (!settings.contains(settingsKey))
+        return AppSettings();
+    // Only data is read; a text or a number under the key is not converted.
+    const QVariant stored = settings.value(settingsKey);
+    if (stored.typeId() != QMetaType::QByteArray)
+        return failClosed(QJsonDocument());
+    return decodeStored(stored.toByteArray());
+}
+
+void AppSettings::save(QSettings &settings) const
+{
+    settings.setValue(settingsKey, QJsonDocument(toJson(*this)).toJson(QJsonDocument::Compact));
+    // A change is meant to last even if the program ends before QSettings'
+    // own deferred write.
+    settings.sync();
+}
+
+} // namespace brindlecap

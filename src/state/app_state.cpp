@@ -1,0 +1,264 @@
+#include "app_state.h"
+
+#include "app_store_lookup.h"
+#include "lookup_cache.h"
+#include "telemetry.h"
+#include "url_session_http_client.h"
+#include "usb_device_provider.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QSettings>
+
+namespace brindlecap {
+
+AppState::AppState(Options options, QObject *parent)
+    : QObject(parent)
+    , m_registry(options.registry ? options.registry.release() : new DeviceRegistry())
+    , m_httpClient(options.httpClient ? std::move(options.httpClient) : std::make_shared<URLSessionHTTPClient>())
+    , m_historyDirectory(std::move(options.historyDirectory))
+    , m_testProvider(std::move(options.testProvider))
+    , m_paths(std::move(options.paths))
+    , m_defaults(options.defaults ? std::move(options.defaults) : std::make_shared<QSettings>())
+    , m_now(options.now ? std::move(options.now) : [] { return QDateTime::currentDateTimeUtc(); })
+{
+    m_registry->setParent(this);
+    connect(m_registry, &DeviceRegistry::devicesChanged, this, &AppState::devicesChanged);
+
+    // A folder that cannot be made leaves the cache in memory for this run.
+    ensureFolder(m_paths.cacheFolder);
+    m_cache = std::make_shared<LookupCache>(m_paths.cacheFolder + QStringLiteral("/lookup.json"), 86400);
+    m_settings = AppSettings::load(*m_defaults);
+    m_lookup = makeLookup();
+}
+
+AppState::~AppState() = default;
+
+void AppState::setSettings(AppSettings value)
+{
+    const AppSettings old = assign(m_settings, std::move(value), &AppState::settingsChanged);
+    settingsDidChange(old);
+}
+
+void AppState::setSelectedDeviceID(std::optional<QString> value)
+{
+    const std::optional<QString> old = assign(m_selectedDeviceID, std::move(value), &AppState::selectedDeviceIDChanged);
+    selectedDeviceDidChange(old);
+}
+
+void AppState::setSizesMeasuredAt(std::optional<QDateTime> value)
+{
+    assign(m_sizesMeasuredAt, std::move(value), &AppState::sizesMeasuredAtChanged);
+}
+
+void AppState::setRows(QList<AppRow> value)
+{
+    assign(m_rows, std::move(value), &AppState::rowsChanged);
+}
+
+void AppState::setIsLoading(bool value)
+{
+    assign(m_isLoading, value, &AppState::isLoadingChanged);
+}
+
+void AppState::setProgressMessage(std::optional<QString> value)
+{
+    assign(m_progressMessage, std::move(value), &AppState::progressMessageChanged);
+}
+
+void AppState::setBanner(std::optional<QString> value)
+{
+    assign(m_banner, std::move(value), &AppState::bannerChanged);
+}
+
+void AppState::setSearchText(QString value)
+{
+    assign(m_searchText, std::move(value), &AppState::searchTextChanged);
+}
+
+void AppState::setTab(AppTab value)
+{
+    const AppTab old = assign(m_tab, std::move(value), &AppState::tabChanged);
+    tabDidChange(old);
+}
+
+void AppState::setSelection(QSet<QString> value)
+{
+    assign(m_selection, std::move(value), &AppState::selectionChanged);
+}
+
+void AppState::setLastRefresh(std::optional<QDateTime> value)
+{
+    assign(m_lastRefresh, std::move(value), &AppState::lastRefreshChanged);
+}
+
+void AppState::setDeleteProgress(std::optional<DeleteProgress> value)
+{
+    assign(m_deleteProgress, std::move(value), &AppState::deleteProgressChanged);
+}
+
+void AppState::updateDeleteProgress(const std::function<void(DeleteProgress &)> &edit)
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (!m_deleteProgress)
+        return;
+    edit(*m_deleteProgress);
+    emit deleteProgressChanged();
+}
+
+void AppState::setExtraTestProviders(QList<std::shared_ptr<DeviceProvider>> value)
+{
+    assign(m_extraTestProviders, std::move(value), &AppState::extraTestProvidersChanged, Notify::always);
+    emit devicesChanged();
+}
+
+void AppState::setTrustPrompt(std::optional<QString> value)
+{
+    assign(m_trustPrompt, std::move(value), &AppState::trustPromptChanged);
+}
+
+void AppState::setDeviceStorefront(std::optional<QString> value)
+{
+    const std::optional<QString> old = assign(m_deviceStorefront, std::move(value), &AppState::deviceStorefrontChanged);
+    deviceStorefrontDidChange(old);
+}
+
+void AppState::setLookup(std::shared_ptr<AppStoreLookup> value)
+{
+    assign(m_lookup, std::move(value), &AppState::lookupChanged, Notify::always);
+}
+
+void AppState::setRefreshTask(std::shared_ptr<RefreshTicket> value)
+{
+    // shared_ptr equality is identity, which is the rule for the task.
+    assign(m_refreshTask, std::move(value), &AppState::refreshTaskChanged);
+}
+
+void AppState::setMeasuredSizes(QHash<QString, AppSizes> value)
+{
+    assign(m_measuredSizes, std::move(value), &AppState::measuredSizesChanged);
+}
+
+void AppState::setSnapshots(QHash<QString, DeviceSnapshot> value)
+{
+    assign(m_snapshots, std::move(value), &AppState::snapshotsChanged, Notify::always);
+}
+
+void AppState::setRefreshGeneration(qint64 value)
+{
+    assign(m_refreshGeneration, value, &AppState::refreshGenerationChanged);
+}
+
+void AppState::setInFlightRefreshes(qint64 value)
+{
+    assign(m_inFlightRefreshes, value, &AppState::inFlightRefreshesChanged);
+}
+
+void AppState::setTelemetryOverride(std::shared_ptr<TelemetrySink> value)
+{
+    assign(m_telemetryOverride, std::move(value), &AppState::telemetryOverrideChanged, Notify::always);
+}
+
+void AppState::setReportedDevices(QSet<QString> value)
+{
+    assign(m_reportedDevices, std::move(value), &AppState::reportedDevicesChanged);
+}
+
+void AppState::setLaunchRecorded(bool value)
+{
+    assign(m_launchRecorded, value, &AppState::launchRecordedChanged);
+}
+
+TelemetrySink *AppState::telemetrySink() const
+{
+    if (m_telemetryOverride)
+        return m_telemetryOverride.get();
+    return Telemetry::shared();
+}
+
+QList<DeviceDescriptor> AppState::devices() const
+{
+    if (!m_testProvider)
+        return m_registry->devices();
+    QList<DeviceDescriptor> list{m_testProvider->descriptor()};
+    for (const auto &extra : m_extraTestProviders)
+        list.append(extra->descriptor());
+    return list;
+}
+
+std::shared_ptr<DeviceProvider> AppState::provider(const QString &id)
+{
+    if (m_testProvider && m_testProvider->descriptor().id == id)
+        return m_testProvider;
+    for (const auto &extra : m_extraTestProviders) {
+        if (extra->descriptor().id == id)
+            return extra;
+    }
+    std::shared_ptr<DeviceProvider> found = m_registry->provider(id);
+    // The registry makes a new provider on every call, so setting the handler
+    // on it changes no other holder's provider.
+    if (const auto usb = std::dynamic_pointer_cast<USBDeviceProvider>(found))
+        usb->setStatusHandler(trustHandler());
+    return found;
+}
+
+DeviceStatusHandler AppState::trustHandler()
+{
+    // The pointer is made here, copied on the device thread and read only
+    // back on the main thread. The post goes to the application object: a
+    // state being destroyed on the main thread must not be the context of a
+    // post from another thread.
+    return [weak = QPointer<AppState>(this)](std::optional<QString> text) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [weak, text] {
+                if (weak)
+                    weak->setTrustPrompt(text);
+            },
+            Qt::QueuedConnection);
+    };
+}
+
+void AppState::refresh(RefreshMode mode)
+{
+    if (m_refreshTask)
+        m_refreshTask->token.cancel();
+    const qint64 generation = m_refreshGeneration + 1;
+    setRefreshGeneration(generation);
+    auto ticket = std::make_shared<RefreshTicket>(RefreshTicket{generation, CancellationToken{}});
+    setRefreshTask(ticket);
+    // Posted, not called: the run is an eager coroutine, and its first steps
+    // must not run inside the caller (a change handler, or a delete run that
+    // has not yet returned its outcomes). Qt drops the post if the state is
+    // gone by then.
+    QMetaObject::invokeMethod(
+        this, [this, generation, mode, token = ticket->token] { runRefresh(generation, mode, token); },
+        Qt::QueuedConnection);
+}
+
+QCoro::Task<void> AppState::runRefresh(qint64 generation, RefreshMode mode, CancellationToken token)
+{
+    const QPointer<AppState> self(this);
+    // Nobody awaits this task: an exception left in it would be lost, and
+    // the loading state would never end.
+    // The task is made before the co_await, so that no argument is a
+    // temporary held across the suspension (g++ 12 destroys those twice).
+    QCoro::Task<void> run = performRefresh(generation, mode, token);
+    try {
+        co_await std::move(run);
+    } catch (...) {
+    }
+    if (self)
+        endRefresh();
+}
+
+void AppState::endRefresh()
+{
+    setInFlightRefreshes(m_inFlightRefreshes - 1);
+    if (m_inFlightRefreshes == 0) {
+        setIsLoading(false);
+        setProgressMessage(std::nullopt);
+    }
+}
+
+} // namespace brindlecap

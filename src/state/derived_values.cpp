@@ -1,0 +1,102 @@
+// AppState: the values the views read, the status tab and the launch event.
+
+#include "app_state.h"
+
+#include "date_formatters.h"
+#include "device_session.h"
+#include "telemetry_sink.h"
+
+#include <QSettings>
+
+namespace brindlecap {
+
+namespace {
+
+const QString launchedKey = QStringLiteral("Brindlecap.telemetry.launched");
+
+} // namespace
+
+QList<AppRow> AppState::selectedRows() const
+{
+    QList<AppRow> selected;
+    for (const AppRow &row : m_rows) {
+        if (m_selection.contains(row.app.bundleID))
+            selected.append(row);
+    }
+    return selected;
+}
+
+bool AppState::canDeleteSelection() const
+{
+    const QList<AppRow> selected = selectedRows();
+    return std::all_of(selected.cbegin(), selected.cend(), [](const AppRow &row) { return row.app.isRemovable; });
+}
+
+QList<AppRow> AppState::visibleRows() const
+{
+    QList<AppRow> visible;
+    for (const AppRow &row : m_rows) {
+        if (!m_tab.includes(row))
+            continue;
+        // Qt has no locale-aware containment test; case folding differs from
+        // the locale's rules only for pairs such as the Turkish i.
+        if (!m_searchText.isEmpty() && !row.app.displayName.contains(m_searchText, Qt::CaseInsensitive)
+            && !row.app.bundleID.contains(m_searchText, Qt::CaseInsensitive))
+            continue;
+        visible.append(row);
+    }
+    return visible;
+}
+
+qint64 AppState::rowCount(const AppTab &tab) const
+{
+    return std::count_if(m_rows.cbegin(), m_rows.cend(), [&tab](const AppRow &row) { return tab.includes(row); });
+}
+
+std::optional<QString> AppState::statusLine() const
+{
+    if (!m_lastRefresh)
+        return std::nullopt;
+    QStringList parts{QStringLiteral("Updated ") + shortTimeFormatter().string(*m_lastRefresh)};
+    // Sizes measured in the same run as the rows are not worth a mention.
+    if (m_sizesMeasuredAt && m_sizesMeasuredAt->msecsTo(*m_lastRefresh) > 60000)
+        parts.append(QStringLiteral("sizes from ") + relativeDateFormatter().string(*m_sizesMeasuredAt, now()));
+    QString storefront = QStringLiteral("storefront ") + effectiveStorefront().toUpper();
+    if (m_settings.followDeviceStorefront && m_deviceStorefront) {
+        QString source = QStringLiteral("device");
+        for (const DeviceDescriptor &device : devices()) {
+            if (device.id == m_selectedDeviceID) {
+                source = deviceNoun(device);
+                break;
+            }
+        }
+        storefront += QStringLiteral(" (from ") + source + u')';
+    }
+    parts.append(storefront);
+    return parts.join(QStringLiteral(" \u00B7 "));
+}
+
+void AppState::tabDidChange(const AppTab &old)
+{
+    if (m_tab == old)
+        return;
+    setSelection({});
+    if (TelemetrySink *sink = telemetrySink(); sink && sink->enabled())
+        sink->capture(TelemetryEvent::tabViewed(m_tab.telemetryName()));
+}
+
+void AppState::recordLaunch(bool updateChecksEnabled, QSettings &defaults)
+{
+    if (m_launchRecorded)
+        return;
+    setLaunchRecorded(true);
+    // The INI backend hands a stored bool back as the text "true", so the
+    // loose conversion is the right one here.
+    const bool launchedBefore = defaults.value(launchedKey, false).toBool();
+    defaults.setValue(launchedKey, true);
+    defaults.sync();
+    if (TelemetrySink *sink = telemetrySink(); sink && sink->enabled())
+        sink->capture(TelemetryEvent::appLaunched(!launchedBefore, m_settings.checkAppStore, updateChecksEnabled));
+}
+
+} // namespace brindlecap

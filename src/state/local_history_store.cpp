@@ -1,0 +1,104 @@
+#include "local_history_store.h"
+
+#include "atomic_file_writer.h"
+#include "bounded_file_reader.h"
+#include "decoding_error.h"
+#include "json_read.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+
+namespace brindlecap {
+
+namespace {
+
+void recordApp(QHash<QString, HistoryEntry> &history, const InstalledApp &app, const QDateTime &now)
+{
+    const auto found = history.find(app.bundleID);
+    if (found == history.end()) {
+        history.insert(app.bundleID, HistoryEntry{now, now, app.version, app.version, std::nullopt});
+        return;
+    }
+    found->lastSeen = now;
+    // Both absent is no change; "" and absent differ.
+    if (found->lastKnownVersion != app.version) {
+        found->lastKnownVersion = app.version;
+        found->lastVersionChange = now;
+    }
+}
+
+} // namespace
+
+LocalHistoryStore::LocalHistoryStore(std::optional<QString> filePath)
+    : filePath(std::move(filePath))
+{
+    if (!this->filePath)
+        return;
+    if (const auto bytes = readBoundedRegularFile(*this->filePath)) {
+        if (auto history = decodeHistory(*bytes))
+            store = std::move(*history);
+    }
+}
+
+QString LocalHistoryStore::defaultFilePath(const QString &deviceID, const AppPaths &paths)
+{
+    return filePathIn(paths.dataFolder, deviceID);
+}
+
+QString LocalHistoryStore::filePathIn(const QString &folder, const QString &deviceID)
+{
+    // A folder that cannot be made shows up as a failed save, which is ignored.
+    ensureFolder(folder);
+    return folder + u'/' + deviceFileName(u"history-", deviceID);
+}
+
+QCoro::Task<QHash<QString, HistoryEntry>> LocalHistoryStore::record(QList<InstalledApp> apps, QDateTime now)
+{
+    for (const InstalledApp &app : apps)
+        recordApp(store, app, now);
+    try {
+        save();
+    } catch (...) {
+        // The history is a convenience: the rows of this refresh show it
+        // anyway, and the next refresh tries to write it again.
+    }
+    // A copy on purpose: QCoro 0.8 moves from any non-const lvalue handed
+    // to co_return, which would empty the member.
+    co_return QHash<QString, HistoryEntry>(store);
+}
+
+void LocalHistoryStore::save() const
+{
+    if (!filePath)
+        return;
+    writeFileAtomically(*filePath, encodeHistory(store));
+}
+
+std::optional<QHash<QString, HistoryEntry>> LocalHistoryStore::decodeHistory(const QByteArray &bytes)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    const QJsonObject object = document.object();
+    QHash<QString, HistoryEntry> history;
+    history.reserve(object.size());
+    try {
+        for (auto it = object.constBegin(); it != object.constEnd(); ++it)
+            history.insert(it.key(), HistoryEntry::fromJson(it.value(), {it.key()}));
+    } catch (const DecodingError &) {
+        return std::nullopt;
+    }
+    return history;
+}
+
+QByteArray LocalHistoryStore::encodeHistory(const QHash<QString, HistoryEntry> &history)
+{
+    QJsonObject object;
+    for (auto it = history.constBegin(); it != history.constEnd(); ++it)
+        object.insert(it.key(), toJson(it.value()));
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+} // namespace brindlecap

@@ -1,0 +1,229 @@
+#include "lookup_cache.h"
+
+#include "atomic_file_writer.h"
+#include "case_name.h"
+#include "lookup_fixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace brindlecap {
+namespace {
+
+const QDateTime fetched = QDateTime(QDate(2026, 12, 15), QTime(2, 17, 36), Qt::UTC);
+
+StoreListing fullListing()
+{
+    StoreListing l = test::listing("com.example.app", "de", "2.1");
+    l.trackID = 42;
+    l.currentVersionReleaseDate = fetched.addDays(-30);
+    l.releaseDate = fetched.addYears(-3);
+    l.artworkURL60 = QUrl("https://is1.example/60.png");
+    l.artworkURL100 = QUrl("https://is1.example/a%20b/100.png");
+    l.trackViewURL = QUrl("https://apps.example/app/id42?mt=8");
+    l.sellerName = "Example Inc.";
+    l.sellerURL = QUrl("https://example.com");
+    l.artistID = 7;
+    l.artistName = "Example Dev";
+    l.artistViewURL = QUrl("https://apps.example/dev/id7");
+    l.minimumOSVersion = "15.0";
+    l.fileSizeBytes = 123456;
+    l.releaseNotes = QString::fromUtf8("Fixes \u2603.\nMore.");
+    return l;
+}
+
+class LookupCacheTest : public ::testing::Test
+{
+protected:
+    QTemporaryDir dir;
+    QString file = dir.filePath("lookup.json");
+
+    void write(const QByteArray &bytes) { writeFileAtomically(file, bytes); }
+    QByteArray read() const
+    {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+};
+
+TEST_F(LookupCacheTest, SavedEntriesLoadBackEqual)
+{
+    LookupCache cache(file);
+    cache.store({fullListing(), fetched}, "de", "com.example.app");
+    cache.store({std::nullopt, fetched.addSecs(-60)}, "us", "com.example.app");
+    cache.save();
+
+    const LookupCache loaded(file);
+    EXPECT_EQ(loaded.entries(), cache.entries());
+    EXPECT_EQ(loaded.entries().size(), 2);
+}
+
+TEST_F(LookupCacheTest, WritesVersionTwoWithOurKeysAndNegativesWithoutListing)
+{
+    LookupCache cache(file);
+    cache.store({test::listing("a", "us"), fetched.addMSecs(250)}, "us", "a");
+    cache.store({std::nullopt, fetched}, "de", "a");
+    cache.save();
+
+    const QByteArray bytes = read();
+    EXPECT_FALSE(bytes.contains('\n')) << "compact";
+    const QJsonObject root = QJsonDocument::fromJson(bytes).object();
+    EXPECT_EQ(root.value("version").toInt(), 2);
+    const QJsonObject entries = root.value("entries").toObject();
+    EXPECT_EQ(entries.keys(), (QStringList{"de|a", "us|a"}));
+    EXPECT_EQ(entries.value("de|a").toObject(), (QJsonObject{{"fetchedAt", "2026-12-15T02:17:36Z"}}));
+    const QJsonObject positive = entries.value("us|a").toObject();
+    EXPECT_EQ(positive.value("fetchedAt").toString(), "2026-12-15T02:17:36Z") << "whole seconds";
+    EXPECT_EQ(positive.value("listing").toObject().value("trackID").toInt(), 1);
+    EXPECT_FALSE(positive.value("listing").toObject().contains("trackId"));
+}
+
+struct FileRow {
+    std::string name;
+    QByteArray bytes;
+    int entries;
+};
+
+// Failure messages name the row instead of dumping its bytes.
+void PrintTo(const FileRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+class LookupCacheFileTest : public LookupCacheTest, public ::testing::WithParamInterface<FileRow>
+{
+};
+
+TEST_P(LookupCacheFileTest, LoadsAllOrNothingAndKeepsAnIgnoredFile)
+{
+    write(GetParam().bytes);
+
+    const LookupCache cache(file);
+
+    EXPECT_EQ(cache.entries().size(), GetParam().entries);
+    EXPECT_EQ(read(), GetParam().bytes) << "loading never rewrites or deletes the file";
+}
+
+const QByteArray goodListing = R"({"trackID":1,"trackName":"A","bundleID":"a","storefront":"us"})";
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, LookupCacheFileTest,
+    ::testing::Values(
+        FileRow{"positive and negative",
+                R"({"version":2,"entries":{"us|a":{"listing":)" + goodListing
+                    + R"(,"fetchedAt":"2026-12-15T02:17:36Z"},"de|a":{"fetchedAt":"2026-12-15T02:17:36Z"}}})",
+                2},
+        FileRow{"null listing is negative",
+                R"({"version":2,"entries":{"us|a":{"listing":null,"fetchedAt":"2026-12-15T02:17:36Z"}}})", 1},
+        FileRow{"no entries", R"({"version":2,"entries":{}})", 0},
+        FileRow{"version 1",
+                R"({"version":1,"entries":{"us|a":{"fetchedAt":"2026-12-15T02:17:36Z"}}})", 0},
+        FileRow{"version as text",
+                R"({"version":"2","entries":{"us|a":{"fetchedAt":"2026-12-15T02:17:36Z"}}})", 0},
+        FileRow{"entries missing", R"({"version":2})", 0},
+        FileRow{"version missing", R"({"entries":{"us|a":{"fetchedAt":"2026-12-15T02:17:36Z"}}})", 0},
+        FileRow{"one listing without trackID",
+                R"({"version":2,"entries":{"us|a":{"fetchedAt":"2026-12-15T02:17:36Z"},)"
+                R"("us|b":{"listing":{"trackName":"B","bundleID":"b","storefront":"us"},)"
+                R"("fetchedAt":"2026-12-15T02:17:36Z"}}})",
+                0},
+        FileRow{"fetchedAt missing", R"({"version":2,"entries":{"us|a":{"listing":)" + goodListing + "}}}", 0},
+        FileRow{"fetchedAt with fraction",
+                R"({"version":2,"entries":{"us|a":{"fetchedAt":"2026-12-15T02:17:36.5Z"}}})", 0},
+        FileRow{"fetchedAt without zone",
+                R"({"version":2,"entries":{"us|a":{"fetchedAt":"2026-12-15T02:17:36"}}})", 0},
+        FileRow{"entry not an object", R"({"version":2,"entries":{"us|a":1}})", 0},
+        FileRow{"truncated", R"({"version":2,"entries":{"us|a":{"fetchedAt":"2026-12-15T0)", 0},
+        FileRow{"top level array", "[]", 0},
+        FileRow{"empty file", "", 0}),
+    [](const auto &info) { return test::caseName(info.param.name, info.index); });
+
+TEST_F(LookupCacheTest, MissingFileOrFolderGivesAnEmptyCache)
+{
+    EXPECT_TRUE(LookupCache(file).entries().isEmpty());
+    EXPECT_TRUE(LookupCache(dir.path()).entries().isEmpty()) << "a folder is not a readable file";
+}
+
+TEST_F(LookupCacheTest, KeysDifferingInCaseAreSeparateEntries)
+{
+    LookupCache cache(file);
+    cache.store({test::listing("com.Example.app", "us"), fetched}, "us", "com.Example.app");
+    cache.store({std::nullopt, fetched}, "us", "com.example.app");
+
+    EXPECT_EQ(cache.entries().size(), 2);
+    EXPECT_TRUE(cache.entry("us", "com.Example.app")->listing);
+    EXPECT_FALSE(cache.entry("us", "com.example.app")->listing);
+    EXPECT_FALSE(cache.entry("US", "com.Example.app")) << "the storefront is not lower-cased here either";
+}
+
+TEST_F(LookupCacheTest, StoreReplacesTheEntryUnderTheSameKey)
+{
+    LookupCache cache(std::nullopt);
+    cache.store({test::listing("a", "us"), fetched}, "us", "a");
+    cache.store({std::nullopt, fetched.addDays(1)}, "us", "a");
+
+    EXPECT_EQ(cache.entry("us", "a"), (CachedLookup{std::nullopt, fetched.addDays(1)}));
+}
+
+TEST(LookupCacheAnyListingTest, FirstStorefrontWithAListingWinsWhateverItsAge)
+{
+    LookupCache cache(std::nullopt);
+    const StoreListing old = test::listing("a", "de", "0.9");
+    cache.store({std::nullopt, fetched}, "us", "a");
+    cache.store({old, fetched.addYears(-2)}, "de", "a");
+    cache.store({test::listing("a", "gb"), fetched}, "gb", "a");
+
+    EXPECT_EQ(cache.anyListing("a", {"us", "de", "gb"}), old);
+    EXPECT_EQ(cache.anyListing("a", {"gb", "de"})->storefront, "gb");
+    EXPECT_FALSE(cache.anyListing("a", {"us", "fr"}));
+    EXPECT_FALSE(cache.anyListing("b", {"us", "de"}));
+}
+
+TEST_F(LookupCacheTest, ClearEmptiesAndRemovesTheFileAndToleratesAMissingOne)
+{
+    LookupCache cache(file);
+    cache.store({std::nullopt, fetched}, "us", "a");
+    cache.save();
+    ASSERT_TRUE(QFile::exists(file));
+
+    cache.clear();
+    EXPECT_TRUE(cache.entries().isEmpty());
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_NO_THROW(cache.clear());
+
+    cache.store({std::nullopt, fetched}, "de", "b");
+    cache.save();
+    EXPECT_EQ(LookupCache(file).entries().keys(), QStringList{"de|b"});
+}
+
+TEST_F(LookupCacheTest, FailedSaveThrowsAndKeepsTheEntries)
+{
+    LookupCache cache(dir.filePath("missing/lookup.json"));
+    cache.store({std::nullopt, fetched}, "us", "a");
+
+    EXPECT_THROW(cache.save(), Error);
+    EXPECT_EQ(cache.entries().size(), 1);
+}
+
+TEST(LookupCacheWithoutPathTest, NeverTouchesTheDisk)
+{
+    QTemporaryDir dir;
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+
+    LookupCache cache(std::nullopt);
+    cache.store({std::nullopt, fetched}, "us", "a");
+    EXPECT_NO_THROW(cache.save());
+    EXPECT_NO_THROW(cache.clear());
+
+    EXPECT_TRUE(QDir(dir.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    QDir::setCurrent(before);
+}
+
+} // namespace
+} // namespace brindlecap

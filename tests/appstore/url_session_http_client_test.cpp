@@ -1,0 +1,170 @@
+#include "url_session_http_client.h"
+
+#include "case_name.h"
+#include "loopback_http_server.h"
+#include "run_task.h"
+#include "spin_until.h"
+
+#include <QTcpServer>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace brindlecap {
+namespace {
+
+using test::LoopbackHttpServer;
+
+// Drives a request to its end without blocking, so a test can act while it
+// is in flight and a request that never ends fails the test instead of
+// hanging it.
+struct Outcome {
+    std::optional<HTTPResponse> response;
+    QString error;
+    bool done = false;
+};
+
+QCoro::Task<void> capture(QCoro::Task<HTTPResponse> request, Outcome *outcome)
+{
+    try {
+        outcome->response = co_await std::move(request);
+    } catch (const HTTPError &error) {
+        outcome->error = error.description();
+    }
+    outcome->done = true;
+}
+
+struct StatusRow {
+    std::string name;
+    int status;
+    QByteArray body;
+};
+
+// Failure messages name the row instead of dumping its bytes.
+void PrintTo(const StatusRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+class HttpStatusTest : public ::testing::TestWithParam<StatusRow>
+{
+};
+
+TEST_P(HttpStatusTest, EveryStatusIsAnAnswerWithItsBody)
+{
+    LoopbackHttpServer server;
+    server.enqueue({GetParam().status, GetParam().body});
+
+    const HTTPResponse response = test::runTask(URLSessionHTTPClient().get(server.url("/x"), {}));
+
+    EXPECT_EQ(response.status, GetParam().status);
+    EXPECT_EQ(response.body, GetParam().body);
+}
+
+INSTANTIATE_TEST_SUITE_P(Statuses, HttpStatusTest,
+                         ::testing::Values(StatusRow{"ok", 200, R"({"results":[]})"},
+                                           StatusRow{"not found keeps its body", 404, "no such page"},
+                                           StatusRow{"server error", 500, "boom"},
+                                           StatusRow{"empty body", 429, ""}),
+                         [](const auto &info) { return test::caseName(info.param.name, info.index); });
+
+TEST(URLSessionHTTPClientTest, SendsAGetWithOurUserAgentOnceAndNoOtherHeaderOfOurOwn)
+{
+    LoopbackHttpServer server;
+    server.enqueue({200, "ok"});
+
+    test::runTask(URLSessionHTTPClient().get(server.url("/lookup?bundleId=a%2Bb&country=de"), {}));
+
+    ASSERT_EQ(server.requests().size(), 1);
+    const auto &request = server.requests().first();
+    EXPECT_EQ(request.method, "GET");
+    EXPECT_EQ(request.target, "/lookup?bundleId=a%2Bb&country=de");
+    EXPECT_EQ(request.headerValues("User-Agent"), QList<QByteArray>{"Brindlecap/0.1 (macOS; +" BRINDLECAP_WEBSITE ")"});
+    // Everything else is what Qt adds by itself.
+    const QList<QByteArray> qtOwn{"host", "connection", "accept-encoding", "accept-language", "user-agent"};
+    for (const auto &[name, value] : request.headers)
+        EXPECT_TRUE(qtOwn.contains(name.toLower())) << name.toStdString() << ": " << value.toStdString();
+}
+
+TEST(URLSessionHTTPClientTest, FollowsARedirectAndReportsTheFinalStatus)
+{
+    LoopbackHttpServer server;
+    server.enqueue({302, {}, {{"Location", server.url("/moved").toEncoded()}}});
+    server.enqueue({404, "gone"});
+
+    const HTTPResponse response = test::runTask(URLSessionHTTPClient().get(server.url("/start"), {}));
+
+    EXPECT_EQ(response.status, 404);
+    EXPECT_EQ(response.body, "gone");
+    ASSERT_EQ(server.requests().size(), 2);
+    EXPECT_EQ(server.requests().at(1).target, "/moved");
+}
+
+TEST(URLSessionHTTPClientTest, SilentServerTimesOut)
+{
+    LoopbackHttpServer server;
+    server.enqueue(LoopbackHttpServer::Answer::silence());
+
+    EXPECT_THROW(test::runTask(URLSessionHTTPClient(300ms).get(server.url("/x"), {}), 10s), HTTPError);
+    EXPECT_EQ(server.requests().size(), 1);
+}
+
+TEST(URLSessionHTTPClientTest, ClosedPortThrows)
+{
+    quint16 port = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        port = probe.serverPort();
+    }
+    const QUrl url(QStringLiteral("http://127.0.0.1:%1/x").arg(port));
+
+    EXPECT_THROW(test::runTask(URLSessionHTTPClient().get(url, {}), 10s), HTTPError);
+}
+
+TEST(URLSessionHTTPClientTest, CancellingAnOpenRequestThrowsAtOnce)
+{
+    LoopbackHttpServer server;
+    server.enqueue(LoopbackHttpServer::Answer::silence());
+    CancellationToken token;
+    Outcome outcome;
+    URLSessionHTTPClient client;
+
+    auto driver = capture(client.get(server.url("/x"), token), &outcome);
+    ASSERT_TRUE(test::spinUntil([&] { return server.requests().size() == 1; }));
+    token.cancel();
+
+    ASSERT_TRUE(test::spinUntil([&] { return outcome.done; }, 5s));
+    EXPECT_FALSE(outcome.response);
+    EXPECT_FALSE(outcome.error.isEmpty());
+}
+
+TEST(URLSessionHTTPClientTest, AlreadyCancelledTokenThrowsWithoutSending)
+{
+    LoopbackHttpServer server;
+    CancellationToken token;
+    token.cancel();
+
+    EXPECT_THROW(test::runTask(URLSessionHTTPClient().get(server.url("/x"), token), 10s), HTTPError);
+    test::spinFor(50ms);
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
+TEST(URLSessionHTTPClientTest, FileUrlGivesItsBytesWithStatusZero)
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath("answer.json"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"results":[]})");
+    file.close();
+
+    const HTTPResponse response = test::runTask(URLSessionHTTPClient().get(QUrl::fromLocalFile(file.fileName()), {}));
+
+    EXPECT_EQ(response.status, 0);
+    EXPECT_EQ(response.body, R"({"results":[]})");
+}
+
+} // namespace
+} // namespace brindlecap

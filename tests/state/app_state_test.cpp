@@ -1,0 +1,374 @@
+#include "app_state_fixture.h"
+#include "case_name.h"
+#include "lookup_cache.h"
+#include "url_session_http_client.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+using namespace brindlecap;
+using namespace brindlecap::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+// ---- The setter rule -------------------------------------------------------
+
+struct SetterCase {
+    std::string name;
+    void (AppState::*signal)();
+    std::function<void(AppState &)> assignEqual;
+    std::function<void(AppState &)> assignOther;
+    // The signals of an equal assignment: 0, or 1 for the properties that
+    // notify on every assignment.
+    int signalsForEqual;
+};
+
+class SetterRule : public AppStateTest, public ::testing::WithParamInterface<SetterCase>
+{
+};
+
+TEST_P(SetterRule, SignalsOnlyWhatTheRuleSays)
+{
+    const SetterCase &c = GetParam();
+    makeState();
+    QSignalSpy spy(state.get(), c.signal);
+
+    c.assignEqual(*state);
+    EXPECT_EQ(spy.count(), c.signalsForEqual) << "an equal value";
+    c.assignOther(*state);
+    EXPECT_EQ(spy.count(), c.signalsForEqual + 1) << "a different value";
+}
+
+AppSettings otherSettings()
+{
+    AppSettings settings;
+    settings.thresholds.staleMonths = 6;
+    return settings;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Properties, SetterRule,
+    ::testing::Values(
+        SetterCase{"searchText", &AppState::searchTextChanged, [](AppState &s) { s.setSearchText({}); },
+                   [](AppState &s) { s.setSearchText(QStringLiteral("mail")); }, 0},
+        SetterCase{"banner", &AppState::bannerChanged, [](AppState &s) { s.setBanner(std::nullopt); },
+                   [](AppState &s) { s.setBanner(QStringLiteral("")); }, 0},
+        SetterCase{"selection", &AppState::selectionChanged, [](AppState &s) { s.setSelection({}); },
+                   [](AppState &s) { s.setSelection({QStringLiteral("a")}); }, 0},
+        SetterCase{"rows", &AppState::rowsChanged, [](AppState &s) { s.setRows({}); },
+                   [](AppState &s) { s.setRows({rowOf(storeApp(QStringLiteral("a")))}); }, 0},
+        SetterCase{"lastRefresh", &AppState::lastRefreshChanged,
+                   // The same instant in another zone is the same value.
+                   [](AppState &s) {
+                       s.setLastRefresh(utc(2024, 1, 1));
+                       s.setLastRefresh(utc(2024, 1, 1).toLocalTime());
+                   },
+                   [](AppState &s) { s.setLastRefresh(std::nullopt); }, 1},
+        SetterCase{"deleteProgress", &AppState::deleteProgressChanged,
+                   [](AppState &s) { s.setDeleteProgress(std::nullopt); },
+                   [](AppState &s) { s.setDeleteProgress(DeleteProgress{2, 0, std::nullopt}); }, 0},
+        SetterCase{"refreshGeneration", &AppState::refreshGenerationChanged,
+                   [](AppState &s) { s.setRefreshGeneration(0); }, [](AppState &s) { s.setRefreshGeneration(3); },
+                   0},
+        SetterCase{"refreshTask by identity", &AppState::refreshTaskChanged,
+                   [](AppState &s) { s.setRefreshTask(s.refreshTask()); },
+                   [](AppState &s) { s.setRefreshTask(std::make_shared<RefreshTicket>()); }, 0},
+        SetterCase{"isLoading", &AppState::isLoadingChanged, [](AppState &s) { s.setIsLoading(false); },
+                   [](AppState &s) { s.setIsLoading(true); }, 0},
+        SetterCase{"settings", &AppState::settingsChanged, [](AppState &s) { s.setSettings(s.settings()); },
+                   [](AppState &s) { s.setSettings(otherSettings()); }, 0},
+        SetterCase{"tab", &AppState::tabChanged, [](AppState &s) { s.setTab(AppTab::all()); },
+                   [](AppState &s) { s.setTab(AppTab::system()); }, 0},
+        SetterCase{"deviceStorefront", &AppState::deviceStorefrontChanged,
+                   [](AppState &s) { s.setDeviceStorefront(std::nullopt); },
+                   [](AppState &s) { s.setDeviceStorefront(QStringLiteral("de")); }, 0},
+        SetterCase{"lookup always", &AppState::lookupChanged, [](AppState &s) { s.setLookup(s.lookup()); },
+                   [](AppState &s) { s.setLookup(nullptr); }, 1},
+        SetterCase{"snapshots always", &AppState::snapshotsChanged,
+                   [](AppState &s) { s.setSnapshots(s.snapshots()); },
+                   [](AppState &s) { s.setSnapshots({{QStringLiteral("A"), DeviceSnapshot{}}}); }, 1},
+        SetterCase{"extraTestProviders always", &AppState::extraTestProvidersChanged,
+                   [](AppState &s) { s.setExtraTestProviders(s.extraTestProviders()); },
+                   [](AppState &s) {
+                       s.setExtraTestProviders({std::make_shared<FakeDeviceProvider>(usbDevice(QStringLiteral("X")))});
+                   },
+                   1},
+        SetterCase{"devicesChanged on every extraTestProviders assignment", &AppState::devicesChanged,
+                   [](AppState &s) { s.setExtraTestProviders(s.extraTestProviders()); },
+                   [](AppState &s) { s.setExtraTestProviders({}); }, 1},
+        SetterCase{"telemetryOverride always", &AppState::telemetryOverrideChanged,
+                   [](AppState &s) { s.setTelemetryOverride(s.telemetryOverride()); },
+                   [](AppState &s) { s.setTelemetryOverride(nullptr); }, 1}),
+    [](const auto &info) { return caseName(info.param.name, info.index); });
+
+TEST_F(AppStateTest, AnEqualSettingsAssignmentStillSavesAndRebuildsTheLookup)
+{
+    makeState();
+    state->setSettings(otherSettings());
+    defaults->remove(AppSettings::settingsKey);
+    defaults->sync();
+    const auto lookupBefore = state->lookup();
+
+    state->setSettings(state->settings());
+
+    QSettings reread(defaults->fileName(), QSettings::IniFormat);
+    EXPECT_EQ(AppSettings::load(reread), otherSettings()) << "the record is written back";
+    EXPECT_NE(state->lookup(), lookupBefore);
+    EXPECT_EQ(state->refreshGeneration(), 0) << "no device is selected";
+}
+
+TEST_F(AppStateTest, UpdateDeleteProgressSignalsEveryEditButNoneWithoutProgress)
+{
+    makeState();
+    QSignalSpy spy(state.get(), &AppState::deleteProgressChanged);
+
+    state->updateDeleteProgress([](DeleteProgress &progress) { progress.done = 1; });
+    EXPECT_EQ(spy.count(), 0);
+    EXPECT_EQ(state->deleteProgress(), std::nullopt);
+
+    state->setDeleteProgress(DeleteProgress{2, 0, std::nullopt});
+    state->updateDeleteProgress([](DeleteProgress &progress) { progress.current = QStringLiteral("Alpha"); });
+    state->updateDeleteProgress([](DeleteProgress &) {});
+    EXPECT_EQ(spy.count(), 3);
+    EXPECT_EQ(state->deleteProgress(), (DeleteProgress{2, 0, QStringLiteral("Alpha")}));
+}
+
+// ---- Construction ------------------------------------------------------------
+
+QCoro::Task<ProcessRunner::Result> emptyToolRun()
+{
+    co_return ProcessRunner::Result{};
+}
+
+TEST_F(AppStateTest, ConstructionLoadsSettingsBuildsTheLookupAndTouchesNoDevice)
+{
+    AppSettings stored;
+    stored.storefront = QStringLiteral("de");
+    stored.fallbackStorefronts = {QStringLiteral("at"), QStringLiteral("ch")};
+    stored.save(*defaults);
+    auto toolRuns = std::make_shared<int>(0);
+    SimulatorTools tools;
+    tools.run = [toolRuns](QString, QStringList, std::optional<QByteArray>) {
+        ++*toolRuns;
+        return emptyToolRun();
+    };
+    AppStateOptions injected = options(deviceA);
+    injected.registry = std::make_unique<DeviceRegistry>(MobileDeviceLoadResult{QStringLiteral("no framework")},
+                                                         tools, 1ms);
+    DeviceRegistry *registry = injected.registry.get();
+
+    state = std::make_unique<AppState>(std::move(injected));
+    spinFor(50ms);
+
+    EXPECT_EQ(state->settings(), stored);
+    ASSERT_NE(state->lookup(), nullptr);
+    EXPECT_EQ(state->lookup()->config(),
+              (AppStoreLookup::Config{QStringLiteral("de"), {QStringLiteral("at"), QStringLiteral("ch")}, 100, 30}));
+    EXPECT_EQ(state->effectiveStorefront(), QStringLiteral("de"));
+    EXPECT_EQ(state->cache()->filePath(), paths.cacheFolder + QStringLiteral("/lookup.json"));
+    EXPECT_TRUE(QFileInfo(paths.cacheFolder).isDir());
+    EXPECT_EQ(state->registry(), registry);
+    EXPECT_EQ(registry->parent(), state.get());
+    EXPECT_EQ(*toolRuns, 0) << "the registry is not started";
+    EXPECT_TRUE(deviceA->calls().isEmpty());
+    EXPECT_TRUE(http->urls.isEmpty());
+    EXPECT_EQ(state->refreshGeneration(), 0);
+    EXPECT_EQ(state->selectedDeviceID(), std::nullopt);
+    EXPECT_EQ(state->tab(), AppTab::all());
+}
+
+TEST_F(AppStateTest, EmptyOptionsTakeTheDefaultClientRegistryAndClock)
+{
+    AppStateOptions bare;
+    bare.paths = paths;
+    bare.defaults = defaults;
+    const QDateTime before = QDateTime::currentDateTimeUtc();
+
+    AppState defaulted(std::move(bare));
+
+    EXPECT_NE(dynamic_cast<URLSessionHTTPClient *>(defaulted.httpClient().get()), nullptr);
+    ASSERT_NE(defaulted.registry(), nullptr);
+    EXPECT_EQ(defaulted.registry()->parent(), &defaulted);
+    EXPECT_GE(defaulted.now(), before);
+    EXPECT_EQ(defaulted.testProvider(), nullptr);
+    EXPECT_EQ(defaulted.historyDirectory(), std::nullopt);
+}
+
+// ---- Devices and providers ---------------------------------------------------
+
+SimulatorDevice bootedSimulator(const QString &udid)
+{
+    return SimulatorDevice{udid, QStringLiteral("iPhone 15"), QStringLiteral("iOS 17.2"), QStringLiteral("Booted"),
+                           QUrl::fromLocalFile(QStringLiteral("/sim/") + udid)};
+}
+
+TEST_F(AppStateTest, TestProvidersReplaceTheRegistryListAndAreReturnedAsTheyAre)
+{
+    makeState();
+    state->registry()->setSimulators({bootedSimulator(QStringLiteral("SIM"))});
+    auto extra = std::make_shared<FakeDeviceProvider>(usbDevice(QStringLiteral("A"), QStringLiteral("Shadow")));
+    state->setExtraTestProviders({deviceB, extra});
+
+    QStringList ids;
+    for (const DeviceDescriptor &device : state->devices())
+        ids.append(device.id);
+    EXPECT_EQ(ids, (QStringList{"A", "B", "A"}));
+    EXPECT_EQ(state->provider(QStringLiteral("A")), deviceA) << "the test provider comes first";
+    EXPECT_EQ(state->provider(QStringLiteral("B")), deviceB);
+    EXPECT_NE(state->provider(QStringLiteral("SIM")), nullptr) << "an unknown id still goes to the registry";
+    EXPECT_EQ(state->provider(QStringLiteral("nothing")), nullptr);
+}
+
+TEST_F(AppStateTest, WithoutATestProviderTheRegistryListsAndServesTheDevices)
+{
+    makeState(nullptr);
+    QSignalSpy devicesChanged(state.get(), &AppState::devicesChanged);
+    state->registry()->setSimulators({bootedSimulator(QStringLiteral("SIM"))});
+
+    EXPECT_EQ(devicesChanged.count(), 1) << "forwarded from the registry";
+    ASSERT_EQ(state->devices().size(), 1);
+    EXPECT_EQ(state->devices().first().id, QStringLiteral("SIM"));
+    EXPECT_NE(state->provider(QStringLiteral("SIM")), nullptr);
+    EXPECT_EQ(state->provider(QStringLiteral("nothing")), nullptr);
+}
+
+// ---- The Trust handler ---------------------------------------------------------
+
+TEST_F(AppStateTest, TrustHandlerSetsThePromptOnTheMainThreadInCallOrder)
+{
+    makeState();
+    QList<std::optional<QString>> seen;
+    bool offMainThread = false;
+    QObject::connect(state.get(), &AppState::trustPromptChanged, state.get(), [&] {
+        offMainThread |= QThread::currentThread() != qApp->thread();
+        seen.append(state->trustPrompt());
+    });
+    const DeviceStatusHandler handler = state->trustHandler();
+
+    std::thread device([handler] {
+        handler(QStringLiteral("Tap Trust on your iPhone\u2026"));
+        handler(std::nullopt);
+    });
+    device.join();
+    EXPECT_TRUE(seen.isEmpty()) << "nothing is set from the calling thread";
+
+    ASSERT_TRUE(spinUntil([&] { return seen.size() == 2; }));
+    EXPECT_EQ(seen, (QList<std::optional<QString>>{QStringLiteral("Tap Trust on your iPhone\u2026"), std::nullopt}));
+    EXPECT_FALSE(offMainThread);
+}
+
+TEST_F(AppStateTest, TrustHandlerCallsAfterTheStateIsGoneDoNothing)
+{
+    makeState();
+    const DeviceStatusHandler handler = state->trustHandler();
+    handler(QStringLiteral("posted before the state goes"));
+    state.reset();
+
+    std::thread device([handler] { handler(QStringLiteral("after")); });
+    device.join();
+    spinFor(50ms);
+    SUCCEED() << "no crash";
+}
+
+// ---- Refresh start ---------------------------------------------------------------
+
+TEST_F(AppStateTest, RefreshReturnsAtOnceAndTheRunStartsFromTheEventLoop)
+{
+    makeState();
+    state->setSelectedDeviceID(QStringLiteral("A"));
+    settle();
+    const QStringList callsBefore = deviceA->calls();
+    const qint64 generation = state->refreshGeneration();
+
+    state->refresh(RefreshMode::full);
+
+    EXPECT_EQ(state->refreshGeneration(), generation + 1);
+    ASSERT_NE(state->refreshTask(), nullptr);
+    EXPECT_EQ(state->refreshTask()->generation, generation + 1);
+    EXPECT_FALSE(state->refreshTask()->token.isCancelled());
+    EXPECT_EQ(state->inFlightRefreshes(), 0);
+    EXPECT_FALSE(state->isLoading());
+    EXPECT_EQ(deviceA->calls(), callsBefore) << "no device call inside refresh()";
+
+    const int started = runsStarted;
+    settle();
+    EXPECT_EQ(runsStarted, started + 1);
+    EXPECT_FALSE(state->isLoading());
+}
+
+TEST_F(AppStateTest, ANewRefreshCancelsTheTokenOfThePreviousOne)
+{
+    makeState();
+    state->refresh(RefreshMode::incremental);
+    const auto first = state->refreshTask();
+    state->refresh(RefreshMode::incremental);
+    const auto second = state->refreshTask();
+
+    EXPECT_TRUE(first->token.isCancelled());
+    EXPECT_FALSE(second->token.isCancelled());
+    EXPECT_EQ(first->generation, 1);
+    EXPECT_EQ(second->generation, 2);
+    settle();
+}
+
+TEST_F(AppStateTest, ARunWithoutADeviceClearsTheRowsUnlessItWasSuperseded)
+{
+    makeState();
+    state->setRows({rowOf(appA1)});
+    state->setTrustPrompt(QStringLiteral("Tap Trust on your iPhone\u2026"));
+    state->setBanner(QStringLiteral("kept"));
+    // What the first run left behind when it ended.
+    std::optional<QList<AppRow>> rowsAfterFirstRun;
+    QObject::connect(state.get(), &AppState::inFlightRefreshesChanged, state.get(), [&] {
+        if (state->inFlightRefreshes() == 0 && !rowsAfterFirstRun)
+            rowsAfterFirstRun = state->rows();
+    });
+
+    state->refresh(RefreshMode::incremental);
+    state->refresh(RefreshMode::incremental);
+    settle();
+
+    ASSERT_TRUE(rowsAfterFirstRun.has_value());
+    EXPECT_EQ(rowIDs(*rowsAfterFirstRun), QStringList{appA1.bundleID}) << "the superseded run leaves the rows";
+    EXPECT_TRUE(state->rows().isEmpty()) << "the current run empties them";
+    EXPECT_EQ(state->trustPrompt(), std::nullopt);
+    EXPECT_EQ(state->banner(), QStringLiteral("kept"));
+    EXPECT_FALSE(state->isLoading());
+    EXPECT_EQ(state->progressMessage(), std::nullopt);
+}
+
+TEST_F(AppStateTest, ARunPostedToADeletedStateNeverRuns)
+{
+    makeState();
+    state->setSelectedDeviceID(QStringLiteral("A"));
+    state->refresh(RefreshMode::full);
+    state.reset();
+
+    spinFor(50ms);
+    EXPECT_TRUE(deviceA->calls().isEmpty());
+}
+
+TEST_F(AppStateTest, LoadingEndsOnlyWithTheLastRun)
+{
+    makeState();
+    state->setInFlightRefreshes(2);
+    state->setIsLoading(true);
+    state->setProgressMessage(QStringLiteral("Measuring sizes\u2026"));
+
+    state->endRefresh();
+    EXPECT_TRUE(state->isLoading());
+    EXPECT_EQ(state->progressMessage(), QStringLiteral("Measuring sizes\u2026"));
+
+    state->endRefresh();
+    EXPECT_FALSE(state->isLoading());
+    EXPECT_EQ(state->progressMessage(), std::nullopt);
+    EXPECT_EQ(state->inFlightRefreshes(), 0);
+}
+
+} // namespace

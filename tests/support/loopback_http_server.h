@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QTcpServer>
+#include <QUrl>
+
+#include <chrono>
+#include <deque>
+
+namespace brindlecap::test {
+
+// A one-request-per-connection HTTP server on 127.0.0.1 with a port chosen by
+// the system. It reads a request up to the blank line and then the
+// Content-Length bytes of its body, records it, and
+// answers with the next scripted answer (or stays silent, holding the
+// connection open). Without a scripted answer it replies 500, so that an
+// unexpected request shows.
+class LoopbackHttpServer : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Header = QPair<QByteArray, QByteArray>;
+
+    struct Answer {
+        Answer(int status = 200, QByteArray body = {}, QList<Header> headers = {})
+            : status(status)
+            , body(std::move(body))
+            , headers(std::move(headers))
+        {
+        }
+        // Reads the request and never answers, holding the connection open.
+        static Answer silence()
+        {
+            Answer answer;
+            answer.silent = true;
+            return answer;
+        }
+
+        int status;
+        QByteArray body;
+        QList<Header> headers; // sent after the server's own, e.g. Location
+        bool silent = false;
+    };
+
+    struct Request {
+        QByteArray method;
+        QByteArray target;
+        QList<Header> headers; // in the order received, duplicates kept
+        QByteArray head;       // the raw text up to and including the blank line
+        QByteArray body;       // Content-Length bytes after the blank line
+
+        // Values of every header with this name (case-insensitive), in order.
+        QList<QByteArray> headerValues(const QByteArray &name) const;
+    };
+
+    explicit LoopbackHttpServer(QObject *parent = nullptr);
+
+    quint16 port() const;
+    // http://127.0.0.1:<port><path>
+    QUrl url(const QString &path) const;
+
+    void enqueue(Answer answer);
+    const QList<Request> &requests() const { return m_requests; }
+    // Spins the event loop until n requests have arrived. The time-out only
+    // guards against a hang: it fails the test and returns false.
+    bool waitForRequests(qsizetype n, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+
+private:
+    void accept();
+    void read(QTcpSocket *socket);
+    void answer(QTcpSocket *socket);
+
+    QTcpServer m_server;
+    std::deque<Answer> m_script;
+    QList<Request> m_requests;
+};
+
+} // namespace brindlecap::test
