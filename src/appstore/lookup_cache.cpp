@@ -20,8 +20,10 @@ QString keyFor(const QString &storefront, const QString &bundleID)
     return storefront + u'|' + bundleID;
 }
 
+} // namespace
+
 // All or nothing: the first fault anywhere gives nullopt.
-std::optional<QHash<QString, CachedLookup>> decodeCacheFile(const QByteArray &bytes)
+std::optional<QHash<QString, CachedLookup>> LookupCache::decodeCacheFile(const QByteArray &bytes)
 {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
@@ -53,7 +55,7 @@ std::optional<QHash<QString, CachedLookup>> decodeCacheFile(const QByteArray &by
     }
 }
 
-QByteArray encodeCacheFile(const QHash<QString, CachedLookup> &entries)
+QByteArray LookupCache::encodeCacheFile(const QHash<QString, CachedLookup> &entries)
 {
     QJsonObject encodedEntries;
     for (auto it = entries.begin(); it != entries.end(); ++it) {
@@ -68,8 +70,6 @@ QByteArray encodeCacheFile(const QHash<QString, CachedLookup> &entries)
     root.insert(QStringLiteral("entries"), encodedEntries);
     return QJsonDocument(root).toJson(QJsonDocument::Compact);
 }
-
-} // namespace
 
 LookupCache::LookupCache(std::optional<QString> filePath, double ttl)
     : m_filePath(std::move(filePath))

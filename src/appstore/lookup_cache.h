@@ -52,6 +52,12 @@ public:
     // Empties the entries and removes the file; reports nothing.
     void clear();
 
+    // The file's layout on its own, apart from any file: what the
+    // constructor loads (nullopt where it would start empty) and what save()
+    // writes.
+    static std::optional<QHash<QString, CachedLookup>> decodeCacheFile(const QByteArray &bytes);
+    static QByteArray encodeCacheFile(const QHash<QString, CachedLookup> &entries);
+
 private:
     QHash<QString, CachedLookup> m_entries;
     std::optional<QString> m_filePath;

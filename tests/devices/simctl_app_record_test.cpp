@@ -345,4 +345,26 @@ TEST(SimctlAppRecordInfoPlist, UnreadableFilesCountAsEmpty)
     }
 }
 
+// The reader is the one way to the files: an injected one is asked for each
+// app with a bundle path, and what it gives is what is read.
+TEST(SimctlAppRecordInfoPlist, AnInjectedReaderReplacesTheFileReads)
+{
+    QStringList asked;
+    const SimctlAppRecord::InfoPlistReader reader = [&asked](const QString &path) -> std::optional<QByteArray> {
+        asked.append(path);
+        return serializedInfo(PlistFormat::binary);
+    };
+    const QByteArray list = appList({{"com.example.app", userWith({{"Path", "/nowhere/App.app"}})},
+                                     {"com.example.nopath", userWith({})}});
+    const QList<InstalledApp> apps = SimctlAppRecord::installedApps(list, reader);
+
+    EXPECT_EQ(asked, QStringList{"/nowhere/App.app/Info.plist"});
+    ASSERT_EQ(apps.size(), 2);
+    for (const InstalledApp &app : apps) {
+        SCOPED_TRACE(app.bundleID.toStdString());
+        ASSERT_TRUE(app.capabilities.has_value());
+        EXPECT_EQ(app.capabilities->fileSharing, app.path.has_value());
+    }
+}
+
 } // namespace

@@ -29,6 +29,12 @@ struct SetterCase {
     int signalsForEqual;
 };
 
+// Failures name the row, not its bytes.
+void PrintTo(const SetterCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class SetterRule : public AppStateTest, public ::testing::WithParamInterface<SetterCase>
 {
 };

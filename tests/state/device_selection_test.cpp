@@ -137,6 +137,12 @@ struct SizesCase {
     bool loads;
 };
 
+// Failures name the row, not its bytes.
+void PrintTo(const SizesCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 const MeasuredSizesCache storedSizes{QDateTime(QDate(2024, 5, 1), QTime(8, 0), QTimeZone::utc()),
                                      {{QStringLiteral("com.example.alpha"), AppSizes{4096, std::nullopt}}}};
 
@@ -244,6 +250,12 @@ struct ListChangeCase {
     std::optional<QString> selection;
     std::optional<QString> bannerAfter;
 };
+
+// Failures name the row, not its bytes.
+void PrintTo(const ListChangeCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class DeviceListChange : public AppStateTest, public ::testing::WithParamInterface<ListChangeCase>
 {

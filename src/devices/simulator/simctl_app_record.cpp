@@ -21,13 +21,13 @@ bool flag(const std::optional<QString> &text)
     return text && plistBool(PlistValue(*text));
 }
 
-// An unreadable, oversized or non-regular Info.plist (a FIFO would block the
-// read forever) counts as an empty one.
-QVariantMap infoDictionary(const std::optional<QString> &bundlePath)
+// An Info.plist that cannot be read or parsed counts as an empty one.
+QVariantMap infoDictionary(const std::optional<QString> &bundlePath,
+                           const SimctlAppRecord::InfoPlistReader &readInfoPlist)
 {
     if (!bundlePath)
         return {};
-    const std::optional<QByteArray> bytes = readBoundedRegularFile(QDir(*bundlePath).filePath(QStringLiteral("Info.plist")));
+    const std::optional<QByteArray> bytes = readInfoPlist(QDir(*bundlePath).filePath(QStringLiteral("Info.plist")));
     if (!bytes)
         return {};
     const std::optional<PlistValue> info = parsePlist(*bytes, PlistForms::xmlOrBinary);
@@ -84,7 +84,12 @@ SimctlAppRecord SimctlAppRecord::fromJson(const QJsonValue &value, const QString
     return record;
 }
 
-QList<InstalledApp> SimctlAppRecord::installedApps(const QByteArray &json)
+std::optional<QByteArray> SimctlAppRecord::readInfoPlistFile(const QString &filePath)
+{
+    return readBoundedRegularFile(filePath);
+}
+
+QList<InstalledApp> SimctlAppRecord::installedApps(const QByteArray &json, const InfoPlistReader &readInfoPlist)
 {
     const QJsonObject top = json::asObject(documentRoot(json), {});
     // Decode everything first: a bad record anywhere fails the whole list
@@ -96,12 +101,12 @@ QList<InstalledApp> SimctlAppRecord::installedApps(const QByteArray &json)
     QList<InstalledApp> apps;
     apps.reserve(records.size());
     for (const auto &[bundleID, record] : records)
-        apps.append(record.installedApp(bundleID));
+        apps.append(record.installedApp(bundleID, readInfoPlist));
     DeviceAppRecords::sortByDisplayName(apps);
     return apps;
 }
 
-InstalledApp SimctlAppRecord::installedApp(const QString &bundleID) const
+InstalledApp SimctlAppRecord::installedApp(const QString &bundleID, const InfoPlistReader &readInfoPlist) const
 {
     InstalledApp app;
     app.bundleID = bundleID;
@@ -121,7 +126,7 @@ InstalledApp SimctlAppRecord::installedApp(const QString &bundleID) const
     app.path = Path;
     if (DataContainer)
         app.containerPath = filePath(*DataContainer);
-    app.capabilities = AppCapabilities::read(infoDictionary(Path), std::nullopt,
+    app.capabilities = AppCapabilities::read(infoDictionary(Path, readInfoPlist), std::nullopt,
                                              GroupContainers ? GroupContainers->keys() : QStringList());
 
     const std::pair<const char *, const std::optional<QString> *> texts[] = {

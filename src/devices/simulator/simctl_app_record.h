@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace brindlecap {
@@ -17,6 +18,9 @@ namespace brindlecap {
 // Fields are named as their keys. The flags are text ("1", "YES"), as the
 // tool's old-style property list has no booleans.
 struct SimctlAppRecord {
+    // Reads one Info.plist file by path; nullopt when it cannot be read.
+    using InfoPlistReader = std::function<std::optional<QByteArray>(const QString &filePath)>;
+
     std::optional<QString> ApplicationType;
     std::optional<QString> Bundle;
     std::optional<QString> BundleContainer;
@@ -43,10 +47,16 @@ struct SimctlAppRecord {
 
     // Every app of the list, unfiltered, by display name. Reads each app's
     // Info.plist, so it belongs off the main thread. Throws DecodingError.
-    static QList<InstalledApp> installedApps(const QByteArray &json);
+    static QList<InstalledApp> installedApps(const QByteArray &json,
+                                             const InfoPlistReader &readInfoPlist = readInfoPlistFile);
 
     // The app listed under bundleID (the list's key, not CFBundleIdentifier).
-    InstalledApp installedApp(const QString &bundleID) const;
+    InstalledApp installedApp(const QString &bundleID,
+                              const InfoPlistReader &readInfoPlist = readInfoPlistFile) const;
+
+    // The reader used unless another is given: regular files of bounded size
+    // only, since a FIFO would block the read forever.
+    static std::optional<QByteArray> readInfoPlistFile(const QString &filePath);
 
     // The local path of a file URL, without a trailing "/"; any other text
     // (a bare path, another scheme, no URL at all) comes back unchanged.

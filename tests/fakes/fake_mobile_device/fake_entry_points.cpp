@@ -114,6 +114,7 @@ uint32_t AMDeviceNotificationSubscribeWithOptions(md_notification_fn callback, u
     static int token;
     if (out_subscription)
         *out_subscription = &token;
+    startScenario();
     return 0;
 }
 

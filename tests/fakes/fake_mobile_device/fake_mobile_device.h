@@ -9,7 +9,12 @@
  * Values handed in are copied (the caller keeps and releases its own);
  * values handed out are +1 copies released by the caller; texts handed out
  * are malloc'd and freed with fakemd_free. Entry points answer copies too, so
- * an over-release by the program never reaches the fake's own values. */
+ * an over-release by the program never reaches the fake's own values.
+ *
+ * Whole-program runs, which cannot call these controls, describe their
+ * devices in an XML property list named by FAKEMD_SCENARIO (format in
+ * fake_scenario.cpp); a successful subscription adds them and attaches them
+ * from a thread of the fake's own. */
 #ifndef BRINDLECAP_FAKE_MOBILE_DEVICE_H
 #define BRINDLECAP_FAKE_MOBILE_DEVICE_H
 

@@ -140,6 +140,11 @@ bc_ref deepCopy(bc_ref value);
 // Releases old and stores a retained value.
 void replaceValue(bc_ref &slot, bc_ref value);
 
+// Adds the devices of the FAKEMD_SCENARIO file, if one is named, and
+// attaches them from a thread of the fake's own. Called by a successful
+// subscription, with the lock held.
+void startScenario();
+
 std::string textOf(bc_ref string);
 std::string udidText(const md_device *device);
 char *copyText(const std::string &text);

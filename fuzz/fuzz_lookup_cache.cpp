@@ -1,0 +1,23 @@
+// The lookup cache's file layout.
+#include "fuzz_check.h"
+#include "lookup_cache.h"
+#include "pin_test_environment.h"
+
+using namespace brindlecap;
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    test::pinTestEnvironment();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const auto entries = LookupCache::decodeCacheFile(fuzz::bytesOf(data, size));
+    if (!entries)
+        return 0;
+    const auto again = LookupCache::decodeCacheFile(LookupCache::encodeCacheFile(*entries));
+    FUZZ_CHECK(again.has_value(), "a saved cache does not load");
+    FUZZ_CHECK(*again == *entries, "a saved cache loads different entries");
+    return 0;
+}

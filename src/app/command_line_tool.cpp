@@ -1,0 +1,242 @@
+#include "command_line_tool.h"
+
+#include "device_registry.h"
+#include "error.h"
+#include "json_encoder.h"
+#include "simctl.h"
+#include "standard_streams.h"
+
+#include <QCoro/QCoroTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <chrono>
+#include <exception>
+
+// Every awaited task below is first held in a named local: g++ 12 destroys
+// temporaries written inside a co_await expression twice when the awaited
+// task throws.
+
+namespace brindlecap {
+
+namespace {
+
+QCoro::Task<void> pauseOnTimer()
+{
+    co_await QCoro::sleepFor(std::chrono::milliseconds(200));
+}
+
+template <typename T>
+QByteArray encodeArray(const QList<T> &values)
+{
+    QJsonArray array;
+    for (const T &value : values)
+        array.append(toJson(value));
+    return sharedJSONEncoder().encode(QJsonDocument(array));
+}
+
+} // namespace
+
+CommandLineTool::CommandLineTool(std::shared_ptr<DeviceRegistry> registry, SimulatorTools tools, Pause pause,
+                                 Writer output, Writer error)
+    : m_registry(std::move(registry))
+    , m_tools(std::move(tools))
+    , m_pause(std::move(pause))
+    , m_output(std::move(output))
+    , m_error(std::move(error))
+{
+}
+
+std::shared_ptr<DeviceRegistry> CommandLineTool::processRegistry()
+{
+    // Deliberately never deleted: destroying the watcher or the poll while
+    // device work may still be running gains nothing at process exit.
+    static const std::shared_ptr<DeviceRegistry> registry(
+        new DeviceRegistry(MobileDevice::shared(), SimulatorTools{}), [](DeviceRegistry *) {});
+    return registry;
+}
+
+CommandLineTool::Pause CommandLineTool::defaultPause()
+{
+    return pauseOnTimer;
+}
+
+CommandLineTool::Writer CommandLineTool::defaultOutput()
+{
+    return writeStandardOutput;
+}
+
+CommandLineTool::Writer CommandLineTool::defaultError()
+{
+    return writeStandardError;
+}
+
+QCoro::Task<int> CommandLineTool::run(CLICommand command)
+{
+    QCoro::Task<int> work = perform(command);
+    int status = 1;
+    try {
+        status = co_await std::move(work);
+    } catch (const Error &error) {
+        status = fail(error.description(), 1);
+    } catch (const std::exception &error) {
+        status = fail(QString::fromUtf8(error.what()), 1);
+    } catch (...) {
+        status = fail(QStringLiteral("Unknown error"), 1);
+    }
+    co_return status;
+}
+
+QCoro::Task<int> CommandLineTool::perform(const CLICommand &command)
+{
+    if (const auto *listing = std::get_if<CLICommand::List>(&command.value))
+        return list(*listing);
+    if (const auto *deletion = std::get_if<CLICommand::Delete>(&command.value))
+        return deleteApp(*deletion);
+    if (const auto *dumping = std::get_if<CLICommand::Dump>(&command.value))
+        return dump(*dumping);
+    return listDevices();
+}
+
+QCoro::Task<CommandLineTool::Connection> CommandLineTool::connect(std::optional<QString> id)
+{
+    m_registry->start();
+
+    // Read at once rather than waiting for the registry's poll. A failing
+    // tool (none on Linux) leaves the list as it is, without a word.
+    try {
+        QCoro::Task<QList<SimulatorDevice>> reading = Simctl::bootedDevices(m_tools);
+        const QList<SimulatorDevice> booted = co_await std::move(reading);
+        m_registry->setSimulators(booted);
+    } catch (...) {
+    }
+
+    if (m_registry->usb()) {
+        // A newly attached device is identified on the main thread's event
+        // loop, which runs during each pause. No check follows the last one.
+        for (int attempt = 0; attempt < waitAttempts; ++attempt) {
+            if (id && isReady(*id))
+                break;
+            try {
+                QCoro::Task<void> pausing = m_pause();
+                co_await std::move(pausing);
+            } catch (...) {
+            }
+        }
+    }
+
+    Connection connection{m_registry->devices(), id ? m_registry->provider(*id) : nullptr};
+    co_return connection;
+}
+
+bool CommandLineTool::isReady(const QString &id) const
+{
+    const QList<SimulatorDevice> simulators = m_registry->simulators();
+    for (const SimulatorDevice &simulator : simulators) {
+        if (simulator.udid == id)
+            return true;
+    }
+    const QHash<QString, USBDeviceWatcher::Entry> entries = m_registry->usb()->entries();
+    const auto found = entries.constFind(id);
+    return found != entries.cend() && found->identified;
+}
+
+int CommandLineTool::fail(const QString &message, int code)
+{
+    m_error((message + QLatin1Char('\n')).toUtf8());
+    return code;
+}
+
+int CommandLineTool::noSuchDevice(const QString &id)
+{
+    return fail(QStringLiteral("No such device: ") + id, 1);
+}
+
+void CommandLineTool::print(const QByteArray &line)
+{
+    m_output(line + '\n');
+}
+
+QCoro::Task<int> CommandLineTool::listDevices()
+{
+    QCoro::Task<Connection> connecting = connect(std::nullopt);
+    const Connection connection = co_await std::move(connecting);
+    print(encodeArray(connection.devices));
+    co_return 0;
+}
+
+QCoro::Task<int> CommandLineTool::list(CLICommand::List command)
+{
+    QCoro::Task<Connection> connecting = connect(command.deviceID);
+    const Connection connection = co_await std::move(connecting);
+    if (!connection.provider)
+        co_return noSuchDevice(command.deviceID);
+    const std::shared_ptr<DeviceProvider> provider = connection.provider;
+
+    QCoro::Task<QList<InstalledApp>> reading = provider->apps(command.includeSystem);
+    QList<InstalledApp> apps = co_await std::move(reading);
+
+    // Asked also for no apps at all: the device answers, not the tool.
+    QStringList bundleIDs;
+    for (const InstalledApp &app : std::as_const(apps))
+        bundleIDs.append(app.bundleID);
+    QCoro::Task<QHash<QString, AppSizes>> measuring = provider->sizes(bundleIDs);
+    const QHash<QString, AppSizes> sizes = co_await std::move(measuring);
+
+    for (InstalledApp &app : apps) {
+        const auto found = sizes.constFind(app.bundleID);
+        if (found != sizes.cend())
+            app.sizes = *found;
+    }
+    print(encodeArray(apps));
+    co_return 0;
+}
+
+QCoro::Task<int> CommandLineTool::deleteApp(CLICommand::Delete command)
+{
+    QCoro::Task<Connection> connecting = connect(command.deviceID);
+    const Connection connection = co_await std::move(connecting);
+    if (!connection.provider)
+        co_return noSuchDevice(command.deviceID);
+    const std::shared_ptr<DeviceProvider> provider = connection.provider;
+
+    // No installed or removable check: the device's answer decides.
+    QCoro::Task<void> deleting = provider->deleteApp(command.bundleID);
+    co_await std::move(deleting);
+    print((QStringLiteral("Uninstalled ") + command.bundleID + QStringLiteral(" from ")
+           + provider->descriptor().name).toUtf8());
+    co_return 0;
+}
+
+QCoro::Task<int> CommandLineTool::dump(CLICommand::Dump command)
+{
+    QCoro::Task<Connection> connecting = connect(command.deviceID);
+    const Connection connection = co_await std::move(connecting);
+    if (!connection.provider)
+        co_return noSuchDevice(command.deviceID);
+    const std::shared_ptr<DeviceProvider> provider = connection.provider;
+
+    QCoro::Task<QList<InstalledApp>> reading = provider->apps(true);
+    const QList<InstalledApp> apps = co_await std::move(reading);
+    const QByteArray bytes = encodeArray(apps);
+
+    // Written in place, not through a temporary file: the path may be
+    // /dev/stdout or a FIFO.
+    QFile file(command.outputPath);
+    bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size()
+                   && file.flush();
+    if (written) {
+        file.close();
+        written = file.error() == QFileDevice::NoError;
+    }
+    if (!written)
+        co_return fail(QStringLiteral("Could not write to ") + command.outputPath + QStringLiteral(": ")
+                           + file.errorString(),
+                       1);
+    print((QStringLiteral("Wrote ") + QString::number(apps.size()) + QStringLiteral(" apps to ")
+           + command.outputPath).toUtf8());
+    co_return 0;
+}
+
+} // namespace brindlecap

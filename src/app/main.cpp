@@ -1,0 +1,58 @@
+#include "cli_command.h"
+#include "command_line_tool.h"
+#include "legacy_folders.h"
+#include "quiet_message_handler.h"
+#include "simulator_tools.h"
+#include "standard_streams.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+namespace {
+
+using namespace brindlecap;
+
+// The process ends here and nowhere else. _Exit rather than exit: static
+// destructors would tear down the device thread, the USB watcher and a poll
+// still running, and Qt aborts on a thread destroyed while it runs.
+QCoro::Task<void> runCommand(CLICommand command)
+{
+    CommandLineTool tool(CommandLineTool::processRegistry(), SimulatorTools{});
+    QCoro::Task<int> running = tool.run(command);
+    const int status = co_await std::move(running);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(status);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    migrateLegacyFolders();
+
+    // Parsed from the raw vector, before any application object exists: a
+    // GUI application object would take options such as "-style X" out of
+    // argv first.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const std::optional<CLICommand> command = CLICommand::parse(arguments);
+
+    if (!command) {
+        writeStandardError("The window application is not part of this build.\n");
+        return 1;
+    }
+
+    installQuietMessageHandler();
+    // No platform plugin and no display: the command mode runs anywhere.
+    QCoreApplication app(argc, argv);
+    const CLICommand parsed = *command;
+    QTimer::singleShot(0, &app, [parsed] { runCommand(parsed); });
+    return app.exec();
+}

@@ -1,0 +1,452 @@
+// The program run as a child process: the test variant with the fake
+// framework (devices from a scenario file) and the fake simulator tools,
+// and the shipped program as it is on this machine. Every child gets its
+// own HOME and XDG folders, so no run touches the user's.
+#include "case_name.h"
+#include "device_descriptor.h"
+#include "installed_app.h"
+#include "json_encoder.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QVariantMap>
+
+#include <ostream>
+
+using namespace brindlecap;
+using namespace brindlecap::test;
+
+namespace {
+
+const QString fakesProgram = QStringLiteral(FAKES_PROGRAM);
+const QString shippedProgram = QStringLiteral(SHIPPED_PROGRAM);
+const QString fakeXcrun = QStringLiteral(FAKE_XCRUN);
+const QByteArray placeholderLine = "The window application is not part of this build.\n";
+constexpr quint32 refusedCode = 0xe8000098;
+
+struct Outcome {
+    int status = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// A small XML property-list writer for the scenario file.
+QString xml(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QVariantMap: {
+        QString text = "<dict>";
+        const QVariantMap map = value.toMap();
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+            text += "<key>" + it.key().toHtmlEscaped() + "</key>" + xml(it.value());
+        return text + "</dict>";
+    }
+    case QMetaType::QVariantList: {
+        QString text = "<array>";
+        for (const QVariant &item : value.toList())
+            text += xml(item);
+        return text + "</array>";
+    }
+    case QMetaType::Bool:
+        return value.toBool() ? "<true/>" : "<false/>";
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+        return "<integer>" + value.toString() + "</integer>";
+    default:
+        return "<string>" + value.toString().toHtmlEscaped() + "</string>";
+    }
+}
+
+QVariantMap usbApp(const QString &bundleID, const QString &name, const QString &type, qint64 staticBytes,
+                   qint64 dynamicBytes)
+{
+    return QVariantMap{{"CFBundleIdentifier", bundleID}, {"CFBundleDisplayName", name}, {"ApplicationType", type},
+                       {"StaticDiskUsage", staticBytes}, {"DynamicDiskUsage", dynamicBytes}};
+}
+
+QJsonArray parsedArray(const QByteArray &bytes)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << bytes.toStdString();
+    EXPECT_TRUE(document.isArray()) << bytes.toStdString();
+    return document.array();
+}
+
+QStringList bundleIDs(const QJsonArray &apps)
+{
+    QStringList ids;
+    for (const QJsonValue &app : apps)
+        ids.append(InstalledApp::fromJson(app).bundleID);
+    ids.sort();
+    return ids;
+}
+
+class Program : public ::testing::Test
+{
+protected:
+    QTemporaryDir dir;
+    QString home = dir.filePath("home");
+    QString dataHome = dir.filePath("home/data");
+    QString cacheHome = dir.filePath("home/cache");
+    QString toolData = dir.filePath("tools");   // FAKE_SIMCTL_DATA
+    QString work = dir.filePath("work");        // the child's working directory
+    QString simulatorRoot = dir.filePath("sims");
+    QString scenario = dir.filePath("scenario.plist");
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        for (const QString &folder : {dataHome, cacheHome, toolData, work, simulatorRoot})
+            ASSERT_TRUE(QDir().mkpath(folder));
+        writeScenario();
+        writeSimulators();
+    }
+
+    void write(const QString &path, const QByteArray &bytes)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+
+    QByteArray read(const QString &path) const
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QStringList logLines(const QString &name) const
+    {
+        return QString::fromUtf8(read(QDir(toolData).filePath(name))).split('\n', Qt::SkipEmptyParts);
+    }
+
+    // Two USB devices: "alpha", an iPhone whose framework refuses to remove
+    // com.b, and "Zed", an iPad.
+    void writeScenario()
+    {
+        const QVariantMap alpha{
+            {"UDID", "u-alpha"},
+            {"InterfaceType", 1},
+            {"DeviceName", "alpha"},
+            {"ProductVersion", "17.2"},
+            {"ProductType", "iPhone15,2"},
+            {"Paired", true},
+            {"Apps", QVariantMap{{"com.a", usbApp("com.a", "Alpha", "User", 4096, 512)},
+                                 {"com.b", usbApp("com.b", "Beta", "User", 8192, 0)},
+                                 {"com.apple.s", usbApp("com.apple.s", "Settings", "System", 100, 1)}}},
+            {"UninstallStatuses", QVariantMap{{"com.b", qint64(refusedCode)}}},
+            {"Errors", QVariantList{QVariantMap{{"Code", qint64(refusedCode)}, {"Name", "kFakeRefused"},
+                                                {"Text", "refused"}}}},
+        };
+        const QVariantMap zed{{"UDID", "u-zed"},
+                              {"DeviceName", "Zed"},
+                              {"ProductVersion", "17.1"},
+                              {"ProductType", "iPad13,1"}};
+        const QString text = R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0">)" + xml(QVariantMap{{"Devices", QVariantList{alpha, zed}}}) + "</plist>\n";
+        write(scenario, text.toUtf8());
+    }
+
+    // One booted simulator with two user apps and a system app, of which
+    // du measures only Alpha's bundle; one simulator that is shut down.
+    void writeSimulators()
+    {
+        const QString alphaBundle = simulatorRoot + "/Alpha.app";
+        const QString betaBundle = simulatorRoot + "/Beta.app";
+        QDir().mkpath(alphaBundle);
+        QDir().mkpath(betaBundle);
+        const QJsonArray devices{
+            QJsonObject{{"udid", "S-BOOT"}, {"name", "Sim Phone"}, {"state", "Booted"},
+                        {"dataPath", simulatorRoot + "/S-BOOT/data"}},
+            QJsonObject{{"udid", "S-OFF"}, {"name", "Sim Off"}, {"state", "Shutdown"},
+                        {"dataPath", simulatorRoot + "/S-OFF/data"}},
+        };
+        write(toolData + "/devices.json",
+              QJsonDocument(QJsonObject{{"devices", QJsonObject{{"com.apple.CoreSimulator.SimRuntime.iOS-17-2",
+                                                                 devices}}}})
+                  .toJson());
+        const QJsonObject apps{
+            {"com.a", QJsonObject{{"ApplicationType", "User"}, {"CFBundleName", "Alpha"}, {"Path", alphaBundle}}},
+            {"com.b", QJsonObject{{"ApplicationType", "User"}, {"CFBundleName", "Beta"}, {"Path", betaBundle}}},
+            {"com.apple.s", QJsonObject{{"ApplicationType", "System"}, {"CFBundleName", "Settings"}}},
+        };
+        write(toolData + "/apps-S-BOOT.json", QJsonDocument(apps).toJson());
+        write(toolData + "/du.table", (alphaBundle + "\t12\n").toUtf8());
+    }
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home);
+        env.insert("XDG_DATA_HOME", dataHome);
+        env.insert("XDG_CACHE_HOME", cacheHome);
+        env.insert("FAKE_SIMCTL_DATA", toolData);
+        env.insert("FAKEMD_SCENARIO", scenario);
+        return env;
+    }
+
+    Outcome run(const QStringList &arguments, const QString &program = fakesProgram)
+    {
+        return runWith(arguments, environment(), program);
+    }
+
+    Outcome runWith(const QStringList &arguments, const QProcessEnvironment &env,
+                    const QString &program = fakesProgram)
+    {
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(work);
+        process.start(program, arguments);
+        process.closeWriteChannel();
+        // A guard against a hang, not a timing assertion.
+        if (!process.waitForFinished(60000)) {
+            process.kill();
+            process.waitForFinished();
+            ADD_FAILURE() << "the program did not end within 60 s";
+        }
+        Outcome outcome{process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << outcome.err.toStdString();
+        EXPECT_TRUE(outcome.status == 0 || outcome.status == 1) << outcome.status;
+        if (outcome.status == 0) {
+            EXPECT_EQ(outcome.err, "") << "a success writes nothing on standard error";
+        }
+        return outcome;
+    }
+};
+
+// --- listing devices --------------------------------------------------------------
+
+void expectFullDeviceList(const Outcome &outcome)
+{
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_TRUE(outcome.out.endsWith("]\n") && !outcome.out.endsWith("\n\n")) << outcome.out.toStdString();
+    const QJsonArray listed = parsedArray(outcome.out);
+    ASSERT_EQ(listed.size(), 3) << outcome.out.toStdString();
+    EXPECT_EQ(DeviceDescriptor::fromJson(listed[0]),
+              (DeviceDescriptor{"u-zed", "Zed", DeviceKind::usb, "iPadOS 17.1", "iPad13,1"}));
+    EXPECT_EQ(DeviceDescriptor::fromJson(listed[1]),
+              (DeviceDescriptor{"u-alpha", "alpha", DeviceKind::usb, "iOS 17.2", "iPhone15,2"}));
+    EXPECT_EQ(DeviceDescriptor::fromJson(listed[2]),
+              (DeviceDescriptor{"S-BOOT", "Sim Phone", DeviceKind::simulator, "iOS 17.2", "Simulator"}));
+}
+
+TEST_F(Program, ListDevicesListsUSBDevicesByNameThenBootedSimulators)
+{
+    expectFullDeviceList(run({"--list-devices", "ignored"}));
+}
+
+TEST_F(Program, ListDevicesNeedsNoDisplay)
+{
+    QProcessEnvironment env = environment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(name);
+    expectFullDeviceList(runWith({"--list-devices"}, env));
+}
+
+TEST_F(Program, LegacyFoldersMoveAlsoWhenOnlyACommandRuns)
+{
+    QDir().mkpath(dataHome + "/Quenmar");
+    write(dataHome + "/Quenmar/history-u-alpha.json", "{}");
+    QDir().mkpath(cacheHome + "/Quenmar");
+    QDir().mkpath(cacheHome + "/Brindlecap");
+
+    EXPECT_EQ(run({"--list-devices"}).status, 0);
+
+    EXPECT_EQ(read(dataHome + "/Brindlecap/history-u-alpha.json"), "{}");
+    EXPECT_FALSE(QFileInfo::exists(dataHome + "/Quenmar"));
+    EXPECT_TRUE(QFileInfo::exists(cacheHome + "/Quenmar")) << "blocked by the current folder";
+}
+
+// --- listing apps ---------------------------------------------------------------
+
+TEST_F(Program, ListASimulatorsUserAppsWithMeasuredSizes)
+{
+    const Outcome outcome = run({"--list", "S-BOOT"});
+
+    EXPECT_EQ(outcome.status, 0);
+    const QJsonArray apps = parsedArray(outcome.out);
+    EXPECT_EQ(bundleIDs(apps), (QStringList{"com.a", "com.b"}));
+    for (const QJsonValue &value : apps) {
+        const InstalledApp app = InstalledApp::fromJson(value);
+        if (app.bundleID == "com.a")
+            EXPECT_EQ(app.sizes, (AppSizes{12 * 1024, std::nullopt}));
+        else
+            EXPECT_FALSE(value.toObject().contains("sizes")) << "du could not measure it";
+    }
+}
+
+TEST_F(Program, ListASimulatorWithSystemApps)
+{
+    const Outcome outcome = run({"--list", "S-BOOT", "--system"});
+
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(bundleIDs(parsedArray(outcome.out)), (QStringList{"com.a", "com.apple.s", "com.b"}));
+}
+
+TEST_F(Program, ListAUSBDeviceTakesSizesFromTheSizeRead)
+{
+    const Outcome outcome = run({"--list", "u-alpha", "--system"});
+
+    EXPECT_EQ(outcome.status, 0);
+    const QJsonArray apps = parsedArray(outcome.out);
+    EXPECT_EQ(bundleIDs(apps), (QStringList{"com.a", "com.apple.s", "com.b"}));
+    for (const QJsonValue &value : apps) {
+        const InstalledApp app = InstalledApp::fromJson(value);
+        const AppSizes expected = app.bundleID == "com.a"   ? AppSizes{4096, 512}
+                                  : app.bundleID == "com.b" ? AppSizes{8192, 0}
+                                                            : AppSizes{100, 1};
+        EXPECT_EQ(app.sizes, expected) << app.bundleID.toStdString();
+    }
+}
+
+// --- deleting -------------------------------------------------------------------
+
+TEST_F(Program, DeleteFromASimulator)
+{
+    const Outcome outcome = run({"--delete", "S-BOOT", "com.a"});
+
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out, "Uninstalled com.a from Sim Phone\n");
+    EXPECT_TRUE(logLines("xcrun.log").contains("simctl uninstall S-BOOT com.a"));
+}
+
+TEST_F(Program, ARefusedUSBDeleteShowsTheFrameworksErrorNotTheFriendlyOne)
+{
+    const Outcome outcome = run({"--delete", "u-alpha", "com.b"});
+
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "kFakeRefused (0xe8000098): refused\n");
+    EXPECT_EQ(outcome.out, "");
+}
+
+TEST_F(Program, ABundleIDLikeAnOptionIsNeverPassedToTheTool)
+{
+    const Outcome outcome = run({"--delete", "S-BOOT", "-x"});
+
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "Refusing to run " + fakeXcrun.toUtf8()
+                               + " simctl uninstall S-BOOT -x: an argument begins with \"-\"\n");
+    EXPECT_EQ(outcome.out, "");
+    for (const QString &line : logLines("xcrun.log"))
+        EXPECT_FALSE(line.contains("uninstall")) << line.toStdString();
+}
+
+// --- dumping --------------------------------------------------------------------
+
+TEST_F(Program, DumpReplacesARelativeFileWithAllRecordsAndNoSizes)
+{
+    write(work + "/out.json", QByteArray(8192, 'x'));
+
+    const Outcome outcome = run({"--dump", "S-BOOT", "out.json"});
+
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out, "Wrote 3 apps to out.json\n");
+    const QByteArray bytes = read(work + "/out.json");
+    ASSERT_FALSE(bytes.isEmpty());
+    EXPECT_EQ(bytes.back(), ']');
+    const QJsonArray apps = parsedArray(bytes);
+    EXPECT_EQ(bundleIDs(apps), (QStringList{"com.a", "com.apple.s", "com.b"}));
+    for (const QJsonValue &app : apps)
+        EXPECT_FALSE(app.toObject().contains("sizes"));
+    EXPECT_EQ(logLines("du.log"), QStringList());
+}
+
+TEST_F(Program, DumpIntoAMissingFolderFails)
+{
+    const Outcome outcome = run({"--dump", "S-BOOT", "missing/out.json"});
+
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_TRUE(outcome.err.startsWith("Could not write to missing/out.json: ")) << outcome.err.toStdString();
+    EXPECT_EQ(outcome.err.count('\n'), 1);
+    EXPECT_EQ(outcome.out, "");
+}
+
+// --- no such device, no command ---------------------------------------------------
+
+struct LineCase {
+    std::string name;
+    QStringList arguments;
+    QByteArray err;
+
+    friend void PrintTo(const LineCase &c, std::ostream *os) { *os << c.name; }
+};
+
+class OneLine : public Program, public ::testing::WithParamInterface<LineCase> {};
+
+TEST_P(OneLine, FailsWithOneLineAndStatus1)
+{
+    const Outcome outcome = run(GetParam().arguments);
+
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, GetParam().err);
+    EXPECT_EQ(outcome.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    E2E, OneLine,
+    ::testing::Values(LineCase{"unknown device", {"--list", "nope"}, "No such device: nope\n"},
+                      LineCase{"system in the device position", {"--list", "--system", "x"},
+                               "No such device: --system\n"},
+                      LineCase{"a simulator that is not booted", {"--delete", "S-OFF", "com.a"},
+                               "No such device: S-OFF\n"}),
+    [](const auto &info) { return caseName(info.param.name, info.index); });
+
+class NoCommand : public Program, public ::testing::WithParamInterface<LineCase> {};
+
+TEST_P(NoCommand, PrintsThePlaceholderAndTouchesNoDevice)
+{
+    const Outcome outcome = run(GetParam().arguments);
+
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, placeholderLine);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_FALSE(QFileInfo::exists(toolData + "/xcrun.log"));
+}
+
+INSTANTIATE_TEST_SUITE_P(E2E, NoCommand,
+                         ::testing::Values(LineCase{"no arguments", {}, {}}, LineCase{"list without device", {"--list"}, {}},
+                                           LineCase{"delete without bundle ID", {"--delete", "D"}, {}},
+                                           LineCase{"a toolkit option", {"-platform", "offscreen"}, {}}),
+                         [](const auto &info) { return caseName(info.param.name, info.index); });
+
+// --- the shipped program ------------------------------------------------------------
+
+TEST_F(Program, TheShippedProgramFindsNothingOnLinux)
+{
+    if (QFileInfo::exists(QStringLiteral(DEFAULT_MOBILEDEVICE_PATH)) || QFileInfo::exists(QStringLiteral(DEFAULT_XCRUN_PATH)))
+        GTEST_SKIP() << "this machine has the device framework or the simulator tool";
+
+    const Outcome outcome = run({"--list-devices"}, shippedProgram);
+
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out, sharedJSONEncoder().encode(QJsonDocument(QJsonArray())) + "\n");
+    EXPECT_EQ(parsedArray(outcome.out), QJsonArray());
+    EXPECT_FALSE(QFileInfo::exists(toolData + "/xcrun.log")) << "the fake tools are not the shipped program's";
+}
+
+TEST_F(Program, TheShippedProgramReportsAMissingUSBDevice)
+{
+    if (QFileInfo::exists(QStringLiteral(DEFAULT_MOBILEDEVICE_PATH)) || QFileInfo::exists(QStringLiteral(DEFAULT_XCRUN_PATH)))
+        GTEST_SKIP() << "this machine has the device framework or the simulator tool";
+
+    const Outcome outcome = run({"--list", "u-alpha"}, shippedProgram);
+
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "No such device: u-alpha\n");
+}
+
+} // namespace
