@@ -48,7 +48,7 @@ class CliFixture
 {
 public:
     explicit CliFixture(int n)
-        : m_simulator(simulatorFixture(n))
+        : m_simulator(simulatorFixture(n, false))
     {
         const QString data = m_root.filePath(QStringLiteral("simctl"));
         const QString home = m_root.filePath(QStringLiteral("home"));

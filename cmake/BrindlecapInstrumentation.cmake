@@ -17,8 +17,11 @@ if(BRINDLECAP_FUZZ)
       "Configure a separate tree with -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++, "
       "as scripts/fuzz does.")
   endif()
-  # The fuzz targets add libFuzzer's main when they link.
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -g -O1)
+  # The fuzz targets add libFuzzer's main when they link. Clang 14 cannot
+  # assemble coroutines instrumented for both coverage and the "function"
+  # check of "undefined" ("Cannot represent a difference across sections"),
+  # so that one check is left out.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=function -g -O1)
   add_link_options(-fsanitize=address,undefined)
 endif()
 

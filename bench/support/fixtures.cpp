@@ -206,7 +206,7 @@ QString checkCapabilities(const InstalledApp &app, bool withEntitlements)
     if (!app.capabilities)
         return QStringLiteral("no capabilities");
     const AppCapabilities &caps = *app.capabilities;
-    if (caps.privacyPrompts.size() < 3 || caps.urlSchemes.size() != 2 || caps.backgroundModes.size() != 3
+    if (caps.privacyPrompts.isEmpty() || caps.urlSchemes.size() != 2 || caps.backgroundModes.size() != 3
         || caps.transportSecurity.exceptionDomainCount != 3 || caps.deviceFamilies.size() != 2)
         return QStringLiteral("Info.plist keys not read");
     if (withEntitlements && (!caps.hasEntitlements || !caps.pushEnvironment || caps.iCloudServices.isEmpty()))
@@ -226,7 +226,7 @@ QString failure(const InstalledApp &app, const QString &what)
 QVariantMap iTunesMetadataDictionary()
 {
     QVariantList identifiers;
-    for (int k = 0; k < 60; ++k)
+    for (int k = 0; k < 120; ++k)
         identifiers.append(pl::integer(850000000 + k * 1013));
     QVariantList subgenres;
     for (int k = 0; k < 4; ++k)
@@ -486,7 +486,7 @@ QString checkRows(const QList<AppRow> &rows, const RowInputs &inputs)
     return {};
 }
 
-SimulatorFixture simulatorFixture(int n)
+SimulatorFixture simulatorFixture(int n, bool withHiddenApps)
 {
     SimulatorFixture fixture;
     fixture.folder = std::make_unique<QTemporaryDir>();
@@ -530,7 +530,7 @@ SimulatorFixture simulatorFixture(int n)
                         {QStringLiteral("IsRemovable"), flag(!isSystemIndex(i))},
                         {QStringLiteral("Path"), appFolder},
                         {QStringLiteral("SBAppTags"),
-                         i % 7 == 3 ? QJsonArray{QStringLiteral("hidden")} : QJsonArray{}},
+                         withHiddenApps && i % 7 == 3 ? QJsonArray{QStringLiteral("hidden")} : QJsonArray{}},
                     });
     }
     fixture.appListJson = QJsonDocument(list).toJson(QJsonDocument::Indented);

@@ -68,7 +68,9 @@ struct SimulatorFixture {
     QStringList measuredFolders;
 };
 
-SimulatorFixture simulatorFixture(int n);
+// Some apps carry a hidden tag unless `withHiddenApps` is false (the program
+// leaves hidden apps out of what it lists).
+SimulatorFixture simulatorFixture(int n, bool withHiddenApps = true);
 
 // Empty when the apps are the fixture's n apps with their capabilities read
 // from the Info.plist files; else what is wrong.

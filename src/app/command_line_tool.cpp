@@ -113,8 +113,9 @@ QCoro::Task<CommandLineTool::Connection> CommandLineTool::connect(std::optional<
     }
 
     if (m_registry->usb()) {
-        // A newly attached device is identified on the main thread's event
-        // loop, which runs during each pause. No check follows the last one.
+        // Attach notices and identification results reach the watcher
+        // through the main thread's event loop, which runs during each
+        // pause. No check follows the last one.
         for (int attempt = 0; attempt < waitAttempts; ++attempt) {
             if (id && isReady(*id))
                 break;

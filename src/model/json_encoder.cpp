@@ -2,11 +2,42 @@
 
 namespace brindlecap {
 
+namespace {
+
+// Qt writes an empty array or object over two lines ("[\n    ]"); people and
+// scripts expect "[]" and "{}". A raw line break only ever stands between
+// structural tokens (strings escape theirs), so this cannot touch a value.
+QByteArray joinEmptyContainers(const QByteArray &text)
+{
+    QByteArray result;
+    result.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        result.append(c);
+        if (c != '[' && c != '{')
+            continue;
+        qsizetype j = i + 1;
+        if (j >= text.size() || text[j] != '\n')
+            continue;
+        ++j;
+        while (j < text.size() && text[j] == ' ')
+            ++j;
+        const char closing = c == '[' ? ']' : '}';
+        if (j < text.size() && text[j] == closing) {
+            result.append(closing);
+            i = j;
+        }
+    }
+    return result;
+}
+
+} // namespace
+
 QByteArray JsonEncoder::encode(const QJsonDocument &document) const
 {
     // QJsonObject keeps its keys sorted, and qint64 values are written as
-    // integers, so nothing beyond the indented form is needed.
-    QByteArray text = document.toJson(QJsonDocument::Indented);
+    // integers, so the indented form needs only the empty containers joined.
+    QByteArray text = joinEmptyContainers(document.toJson(QJsonDocument::Indented));
     if (text.endsWith('\n'))
         text.chop(1);
     return text;

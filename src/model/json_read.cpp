@@ -117,7 +117,10 @@ QUrl asUrl(const QJsonValue &value, const QStringList &path)
     const QUrl url(text, QUrl::StrictMode);
     if (text.isEmpty() || !url.isValid())
         throw DecodingError(DecodingError::Kind::dataCorrupted, path, QStringLiteral("Invalid URL string."));
-    return url;
+    // A "#" inside the fragment is written back as "%23", which QUrl keeps
+    // apart from "#": hold the written form from the start, so that what is
+    // read back equals what was written.
+    return QUrl(url.toString(QUrl::FullyEncoded), QUrl::StrictMode);
 }
 
 QStringList asStringArray(const QJsonValue &value, const QStringList &path)

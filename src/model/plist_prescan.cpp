@@ -48,6 +48,7 @@ private:
     struct Node {
         enum : quint8 { unseen, open, done } state = unseen;
         quint8 height = 0;     // at most maxDepth once done
+        bool keyChecked = false;
         quint32 expanded = 0;  // at most the file size once done
     };
 
@@ -58,6 +59,7 @@ private:
         quint64 next = 0;   // index of the next reference to visit
         int height = 0;     // 1 + the tallest child so far, 0 while there is none
         quint64 expanded = 1;
+        quint64 keyCount = 0; // a dictionary's first references are its keys
     };
 
     quint64 bigEndian(quint64 at, quint64 width) const
@@ -76,6 +78,25 @@ private:
         return offset;
     }
 
+    // The count of the object at `offset` (its marker's low nibble, or the
+    // integer object after it) and where its contents start. False when the
+    // count is malformed.
+    bool readCount(quint64 offset, quint64 &count, quint64 &at) const
+    {
+        count = m_data[offset] & 0x0F;
+        at = offset + 1;
+        if (count != 0x0F)
+            return true;
+        if (at >= m_tableOffset || (m_data[at] >> 4) != 0x1 || (m_data[at] & 0x0F) > 3)
+            return false;
+        const quint64 width = quint64(1) << (m_data[at] & 0x0F);
+        if (at + 1 + width > m_tableOffset)
+            return false;
+        count = bigEndian(at + 1, width);
+        at += 1 + width;
+        return true;
+    }
+
     // The references of a container object, or no frame for a scalar. False
     // when the object is malformed.
     bool openFrame(quint64 object, std::optional<Frame> &frame) const
@@ -84,26 +105,45 @@ private:
         const auto offset = offsetOf(object);
         if (!offset)
             return false;
-        const uchar marker = m_data[*offset];
-        const int kind = marker >> 4;
+        const int kind = m_data[*offset] >> 4;
         if (kind != 0xA && kind != 0xB && kind != 0xC && kind != 0xD)
             return true;
-        quint64 count = marker & 0x0F;
-        quint64 at = *offset + 1;
-        if (count == 0x0F) {
-            if (at >= m_tableOffset || (m_data[at] >> 4) != 0x1 || (m_data[at] & 0x0F) > 3)
-                return false;
-            const quint64 width = quint64(1) << (m_data[at] & 0x0F);
-            if (at + 1 + width > m_tableOffset)
-                return false;
-            count = bigEndian(at + 1, width);
-            at += 1 + width;
-        }
-        if (kind == 0xD)
-            count *= 2;  // keys, then values
+        quint64 count = 0;
+        quint64 at = 0;
+        if (!readCount(*offset, count, at))
+            return false;
+        const quint64 keyCount = kind == 0xD ? count : 0;
+        count += keyCount;  // a dictionary's keys, then its values
         if (count > (m_tableOffset - at) / m_refSize)
             return false;
         frame = Frame{object, at, count};
+        frame->keyCount = keyCount;
+        return true;
+    }
+
+    // libplist asserts, and so aborts the process, when it hands out a
+    // dictionary key that holds a NUL. Keys that are no text at all it
+    // refuses by itself.
+    bool keyIsUsable(quint64 object) const
+    {
+        const auto offset = offsetOf(object);
+        if (!offset)
+            return false;
+        const int kind = m_data[*offset] >> 4;
+        if (kind != 0x5 && kind != 0x6)  // ASCII, UTF-16
+            return true;
+        quint64 count = 0;
+        quint64 at = 0;
+        if (!readCount(*offset, count, at))
+            return false;
+        const quint64 unit = kind == 0x5 ? 1 : 2;
+        if (count > (m_tableOffset - at) / unit)
+            return false;
+        for (quint64 i = 0; i < count; ++i) {
+            const quint64 first = at + i * unit;
+            if (m_data[first] == 0 && (unit == 1 || m_data[first + 1] == 0))
+                return false;
+        }
         return true;
     }
 
@@ -134,11 +174,18 @@ private:
                 }
                 continue;
             }
+            const bool isKey = top.next < top.keyCount;
             const quint64 child = bigEndian(top.firstRef + top.next * m_refSize, m_refSize);
             ++top.next;
             if (child >= m_objectCount)
                 return false;
             Node &node = m_state[qsizetype(child)];
+            // Once per object, however often it is used as a key.
+            if (isKey && !node.keyChecked) {
+                if (!keyIsUsable(child))
+                    return false;
+                node.keyChecked = true;
+            }
             if (node.state == Node::open)
                 return false;  // a cycle
             if (node.state == Node::unseen) {

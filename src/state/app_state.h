@@ -20,6 +20,7 @@
 #include <QString>
 #include <QThread>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -30,6 +31,7 @@ namespace brindlecap {
 
 class AppStoreLookup;
 class HTTPClient;
+class LocalHistoryStore;
 class LookupCache;
 class TelemetrySink;
 
@@ -153,6 +155,15 @@ public:
     QCoro::Task<void> performRefresh(qint64 generation, RefreshMode mode, CancellationToken token);
     // One run has ended; the last one to end clears the loading state.
     void endRefresh();
+    // Whether a run of this generation may still change the state.
+    bool isCurrent(qint64 generation) const { return generation == m_refreshGeneration; }
+    // A new store over the device's history file, loaded at once.
+    std::shared_ptr<LocalHistoryStore> historyStore(const QString &deviceID) const;
+    void reportReadFailure(const std::exception_ptr &error);
+
+    // Uninstalls the apps in order from the selected device; one outcome per
+    // identifier, or none when there is no device. Never throws.
+    QCoro::Task<QList<DeleteOutcome>> deleteApps(QStringList bundleIDs);
 
     // Selection, snapshots and device-list changes.
     void saveSnapshot(const QString &deviceID);
@@ -231,6 +242,9 @@ private:
     }
 
     void recomputeStatuses();
+    // Writes measuredSizes with sizesMeasuredAt, which must be set; a
+    // failure leaves only the values in memory.
+    void saveMeasuredSizes(const QString &deviceID);
 
     DeviceRegistry *m_registry = nullptr;
     std::shared_ptr<HTTPClient> m_httpClient;

@@ -12,7 +12,8 @@ void AppState::saveSnapshot(const QString &deviceID)
     if (m_rows.isEmpty())
         return;
     QHash<QString, DeviceSnapshot> updated = m_snapshots;
-    updated.insert(deviceID, DeviceSnapshot{m_rows, m_measuredSizes, m_deviceStorefront, m_lastRefresh, m_sizesMeasuredAt});
+    updated.insert(deviceID,
+                   DeviceSnapshot{m_rows, m_measuredSizes, m_deviceStorefront, m_lastRefresh, m_sizesMeasuredAt});
     setSnapshots(std::move(updated));
 }
 

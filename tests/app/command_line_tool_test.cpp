@@ -7,6 +7,7 @@
 #include "device_registry.h"
 #include "fake_mobile_device_scope.h"
 #include "json_encoder.h"
+#include "device_queue.h"
 #include "md_values.h"
 #include "recording_runner.h"
 #include "run_task.h"
@@ -193,6 +194,15 @@ public:
     }
 
     int run(CLICommand command) { return runTask(tool->run(std::move(command))); }
+
+    // A finished device operation may drop its device reference on the
+    // device thread just after the caller has resumed; once a later block
+    // has run there, every earlier one is gone.
+    void TearDown() override
+    {
+        auto nothing = [] {};
+        runTask(MobileDevice::queue().run(std::move(nothing)));
+    }
 
     FakeMobileDeviceScope scope;
     std::shared_ptr<const MobileDevice> md = MobileDevice::load(QStringLiteral(FAKE_MD_PATH));

@@ -218,6 +218,26 @@ INSTANTIATE_TEST_SUITE_P(
         FieldRow{"artist id null", "artistId", QJsonValue::Null, [](const StoreListing &l) { return !l.artistID; }}),
     [](const auto &info) { return test::caseName(info.param.name, info.index); });
 
+// The lookup cache writes listings back as it read them: every address the
+// answer gives must survive that, "#" inside a fragment included.
+TEST(ParseLookupResponseTest, AddressesSurviveTheCachesWriteAndRead)
+{
+    const QString fragmented = QStringLiteral("https://apps.example/id1?mt=8#a#b");
+    const QByteArray bytes = answerWith([&](QJsonObject &o) {
+        for (const char *key : {"artworkUrl60", "artworkUrl100", "trackViewUrl", "sellerUrl", "artistViewUrl"})
+            o[QLatin1String(key)] = fragmented;
+    });
+    const QList<StoreListing> listings = parseLookupResponse(bytes, "us");
+    ASSERT_EQ(listings.size(), 1);
+    const StoreListing &listing = listings.first();
+    for (const auto &url : {listing.artworkURL60, listing.artworkURL100, listing.trackViewURL, listing.sellerURL,
+                            listing.artistViewURL}) {
+        ASSERT_TRUE(url);
+        EXPECT_EQ(url->fragment(QUrl::FullyDecoded), "a#b");
+    }
+    EXPECT_EQ(StoreListing::fromJson(toJson(listing)), listing);
+}
+
 // --- sanitizedWebURL -------------------------------------------------------
 
 struct SellerRow {

@@ -433,7 +433,7 @@ TEST_F(Program, TheShippedProgramFindsNothingOnLinux)
     const Outcome outcome = run({"--list-devices"}, shippedProgram);
 
     EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(outcome.out, sharedJSONEncoder().encode(QJsonDocument(QJsonArray())) + "\n");
+    EXPECT_EQ(outcome.out, QByteArray("[]\n"));
     EXPECT_EQ(parsedArray(outcome.out), QJsonArray());
     EXPECT_FALSE(QFileInfo::exists(toolData + "/xcrun.log")) << "the fake tools are not the shipped program's";
 }

@@ -46,7 +46,18 @@ TEST(JsonEncoder, NoLineBreakAfterTheDocument)
 {
     const QByteArray array = sharedJSONEncoder().encode(QJsonDocument(QJsonArray{1, 2}));
     EXPECT_EQ(array.toStdString(), "[\n    1,\n    2\n]");
-    EXPECT_EQ(encode(QJsonObject()).toStdString(), "{\n}");
+    EXPECT_EQ(encode(QJsonObject()).toStdString(), "{}");
+}
+
+TEST(JsonEncoder, EmptyContainersStayOnOneLine)
+{
+    EXPECT_EQ(sharedJSONEncoder().encode(QJsonDocument(QJsonArray())).toStdString(), "[]");
+    QJsonObject root;
+    root.insert(QStringLiteral("list"), QJsonArray());
+    root.insert(QStringLiteral("map"), QJsonObject());
+    root.insert(QStringLiteral("text"), QStringLiteral("[\n  ]"));
+    EXPECT_EQ(encode(root).toStdString(),
+              "{\n    \"list\": [],\n    \"map\": {},\n    \"text\": \"[\\n  ]\"\n}");
 }
 
 TEST(JsonEncoder, AnAppEncodesToTheSameBytesTwiceWithWholeSecondDatesAndExactIntegers)

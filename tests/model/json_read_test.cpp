@@ -96,4 +96,15 @@ TEST(JsonRead, ReadsTypedValues)
     EXPECT_EQ(json::requiredStringArray(object, "a", {}), QStringList({"p", "q"}));
 }
 
+// Stored URLs are written fully encoded; reading that text back must give
+// the URL that was written, "#" inside a fragment included.
+TEST(JsonRead, UrlsReadBackEqualOnceWritten)
+{
+    for (const char *text : {"https://example.com/a%20b?q=%7e1", "https://example.com/p#a#b", "https:##//x"}) {
+        SCOPED_TRACE(text);
+        const QUrl url = json::asUrl(QJsonValue(QString::fromUtf8(text)), {});
+        EXPECT_EQ(json::asUrl(QJsonValue(url.toString(QUrl::FullyEncoded)), {}), url);
+    }
+}
+
 } // namespace

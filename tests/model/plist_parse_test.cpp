@@ -275,6 +275,50 @@ TEST(ParsePlistTest, RefusesBinaryCycles)
     EXPECT_FALSE(parsePlist(binaryArrays({{0}}), PlistForms::xmlOrBinary));
 }
 
+// A binary dictionary of one entry, `keyObject` (its marker and bytes) to "x".
+QByteArray binaryDictionaryWithKey(const QByteArray &keyObject)
+{
+    QByteArray out("bplist00");
+    out.append("\xD1\x01\x02", 3);  // object 0: { object 1: object 2 }
+    out.append(keyObject);           // object 1
+    const char valueOffset = char(out.size());
+    out.append("\x51x", 2);          // object 2: "x"
+    const char table = char(out.size());
+    out.append(char(8)).append(char(11)).append(valueOffset);
+    out.append(QByteArray(6, '\0')).append(char(1)).append(char(1));
+    out.append(QByteArray(7, '\0')).append(char(3));  // three objects
+    out.append(QByteArray(8, '\0'));                  // the root is object 0
+    out.append(QByteArray(7, '\0')).append(table);
+    return out;
+}
+
+TEST(ParsePlistTest, RefusesBinaryKeysHoldingNulInsteadOfAborting)
+{
+    struct Case {
+        const char *name;
+        QByteArray key;
+        std::optional<QString> parsed;  // the key read, or nothing parsed
+    };
+    const Case cases[] = {
+        {"ASCII", QByteArray("\x53" "a_b", 4), QStringLiteral("a_b")},
+        {"ASCII with NUL", QByteArray("\x53" "a\0b", 4), std::nullopt},
+        {"ASCII ending in NUL", QByteArray("\x52" "a\0", 3), std::nullopt},
+        {"UTF-16", QByteArray("\x62\x00\xE9\x01\x00", 5), QStringLiteral("é\u0100")},
+        {"UTF-16 with NUL", QByteArray("\x62\x00\x61\x00\x00", 5), std::nullopt},
+        {"length past the file", QByteArray("\x5F\x10\x7F" "a", 4), std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto value = parsePlist(binaryDictionaryWithKey(c.key), PlistForms::xmlOrBinary);
+        if (!c.parsed) {
+            EXPECT_FALSE(value);
+            continue;
+        }
+        ASSERT_TRUE(value);
+        EXPECT_TRUE(samePlist(*value, pl::dict({{*c.parsed, pl::text(QStringLiteral("x"))}})));
+    }
+}
+
 TEST(ParsePlistTest, RefusesXmlFarPastTheCapWithoutCrashing)
 {
     // Over a million levels fit in 16 MiB; freeing such a tree recursively

@@ -260,7 +260,8 @@ TEST_F(AppStateTest, TheFirstLaunchIsReportedOnceAndRemembered)
     state->recordLaunch(false, *defaults);
 
     EXPECT_EQ(sink->sentLines(),
-              QStringList{R"(capture app_launched {"app_store_check_on":true,"first_launch":true,"update_checks_on":true})"});
+              QStringList{
+                  R"(capture app_launched {"app_store_check_on":true,"first_launch":true,"update_checks_on":true})"});
     EXPECT_TRUE(state->launchRecorded());
     QSettings reread(defaults->fileName(), QSettings::IniFormat);
     EXPECT_TRUE(reread.value(launchedKey).toBool()) << "written through to the file";
@@ -271,8 +272,9 @@ TEST_F(AppStateTest, WithTelemetryOffTheFlagIsStillStoredForTheNextRun)
     makeState();
     sink->setEnabled(false);
     state->recordLaunch(false, *defaults);
-    EXPECT_TRUE(sink->sent().size() == 1 && sink->sent().first().what == QStringLiteral("setEnabled"))
-        << "only the test's own setEnabled";
+    EXPECT_EQ(RecordingTelemetrySink::lines(sink->calls()), QStringList{"setEnabled false"})
+        << "only the test's own call";
+    EXPECT_TRUE(QSettings(defaults->fileName(), QSettings::IniFormat).value(launchedKey).toBool());
 
     // The next run, with telemetry on and App Store checks off.
     AppSettings settings;
@@ -286,7 +288,8 @@ TEST_F(AppStateTest, WithTelemetryOffTheFlagIsStillStoredForTheNextRun)
 
     EXPECT_EQ(nextSink->sentLines(),
               QStringList{
-                  R"(capture app_launched {"app_store_check_on":false,"first_launch":false,"update_checks_on":false})"});
+                  R"(capture app_launched {"app_store_check_on":false,"first_launch":false,)"
+                  R"("update_checks_on":false})"});
 }
 
 } // namespace
