@@ -242,7 +242,7 @@ private:
     }
 
     void recomputeStatuses();
-    // Writes measuredSizes with sizesMeasuredAt, which must be set; a
+    // Writes measuredSizes with sizesMeasuredAt; nothing without a date. A
     // failure leaves only the values in memory.
     void saveMeasuredSizes(const QString &deviceID);
 

@@ -190,7 +190,7 @@ QCoro::Task<void> AppState::performRefresh(qint64 generation, RefreshMode mode, 
 
     // Remembered before the sink is asked: a device first read while sharing
     // is off is not reported later in the same run of the program.
-    if (m_reportedDevices.contains(*deviceID) || !telemetrySink()->enabled())
+    if (m_reportedDevices.contains(*deviceID))
         co_return;
     QSet<QString> reported = m_reportedDevices;
     reported.insert(*deviceID);

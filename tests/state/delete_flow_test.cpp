@@ -140,6 +140,21 @@ TEST_F(DeleteFlow, WhenEveryUninstallSucceedsTheRowsAndSizesGoBeforeTheReturn)
     settle();
 }
 
+TEST_F(DeleteFlow, ASingleRefusalCountsAsAFailure)
+{
+    holdNextRead(*deviceA);
+
+    const Outcomes outcomes = runTask(state->deleteApps({fixed.bundleID, ok.bundleID}));
+
+    EXPECT_EQ(outcomes, (Outcomes{{fixed.bundleID, "Fixed", notRemovable}, {ok.bundleID, "Ok", std::nullopt}}));
+    EXPECT_EQ(rowIDs(state->rows()), (QStringList{fixed.bundleID, locked.bundleID, tool.bundleID}));
+    EXPECT_TRUE(sent(QStringLiteral("recordError")).isEmpty()) << "a refusal is not reported";
+    EXPECT_EQ(sent(QStringLiteral("capture")), QStringList{appsDeletedLine(2, 1, 1)});
+    EXPECT_EQ(log.entries(), (LogLines{{AppLog::Level::error, QStringLiteral("Some deletes failed")}}));
+    nextRead.open();
+    settle();
+}
+
 TEST_F(DeleteFlow, AnEmptyRequestStillClearsTheSelectionRefreshesAndReports)
 {
     state->setSelection({ok.bundleID});
@@ -179,6 +194,12 @@ struct NoDeviceCase {
     std::string name;
     std::optional<QString> selected;
 };
+
+// Failures name the row, not its bytes.
+void PrintTo(const NoDeviceCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class DeleteWithoutDevice : public DeleteFlow, public ::testing::WithParamInterface<NoDeviceCase>
 {

@@ -186,6 +186,12 @@ struct SupersedeCase {
     bool listingCached;
 };
 
+// Failures name the row, not its bytes.
+void PrintTo(const SupersedeCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class Superseded : public RefreshTest, public ::testing::WithParamInterface<SupersedeCase>
 {
 };
@@ -318,6 +324,12 @@ struct ChunkCase {
     QStringList texts;
 };
 
+// Failures name the row, not its bytes.
+void PrintTo(const ChunkCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class SizeChunks : public RefreshTest, public ::testing::WithParamInterface<ChunkCase>
 {
 };
@@ -367,6 +379,12 @@ struct AllMeasuredCase {
     std::optional<QDateTime> measuredAt;
 };
 
+// Failures name the row, not its bytes.
+void PrintTo(const AllMeasuredCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class AllMeasured : public RefreshTest, public ::testing::WithParamInterface<AllMeasuredCase>
 {
 };
@@ -406,6 +424,28 @@ INSTANTIATE_TEST_SUITE_P(Dates, AllMeasured,
                          ::testing::Values(AllMeasuredCase{"sizes dated", utc(2024, 5, 1)},
                                            AllMeasuredCase{"sizes undated", std::nullopt}),
                          [](const auto &info) { return caseName(info.param.name, info.index); });
+
+TEST_F(RefreshTest, AnIncrementalRunMeasuresOnlyNewAppsAndKeepsTheDate)
+{
+    const InstalledApp added = removableApp(QStringLiteral("com.example.added"), QStringLiteral("Added"));
+    const QHash<QString, AppSizes> sizes = sizesFor({appA1, appA2, added});
+    deviceA->setSizes(sizes);
+    makeState();
+    turnChecksOff();
+    select(QStringLiteral("A"));
+    const QDateTime firstMeasured = clock;
+    deviceA->setApps({appA1, added, appA2});
+    clock = clock.addDays(1);
+
+    state->refresh(RefreshMode::incremental);
+    settle();
+
+    EXPECT_EQ(deviceA->calls().last(), QStringLiteral("sizes(com.example.added)"));
+    EXPECT_EQ(state->measuredSizes(), sizes);
+    EXPECT_EQ(state->sizesMeasuredAt(), firstMeasured);
+    EXPECT_EQ(MeasuredSizesCache::read(paths.cacheFolder, QStringLiteral("A")),
+              (MeasuredSizesCache{firstMeasured, sizes}));
+}
 
 TEST_F(RefreshTest, AFullRunWhoseChunksAllFailStillStampsAndSavesTheEarlierSizes)
 {
@@ -666,6 +706,12 @@ struct NoDeviceCase {
     std::string name;
     std::optional<QString> selected;
 };
+
+// Failures name the row, not its bytes.
+void PrintTo(const NoDeviceCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class NoDevice : public RefreshTest, public ::testing::WithParamInterface<NoDeviceCase>
 {
