@@ -496,9 +496,12 @@ SimulatorFixture simulatorFixture(int n, bool withHiddenApps)
     for (int i = 0; i < n; ++i) {
         const QString bundleID = bundleIDFor(i);
         const QString appFolder = QStringLiteral("%1/apps/%2.app").arg(root).arg(i);
-        const QString bundleContainer = QStringLiteral("%1/bundles/%2").arg(root, uuidFor(i, 1));
-        const QString dataContainer = QStringLiteral("%1/data/%2").arg(root, uuidFor(i, 2));
-        QDir().mkpath(appFolder);
+        // Short names: the fake du scans its table byte by byte for every folder.
+        const QString bundleContainer = QStringLiteral("%1/bundles/%2").arg(root).arg(i);
+        const QString dataContainer = QStringLiteral("%1/data/%2").arg(root).arg(i);
+        // du measures only folders that exist.
+        for (const QString &folder : {appFolder, bundleContainer, dataContainer})
+            QDir().mkpath(folder);
         const PlistValue info(simulatorInfoPlist(i, names.at(i)));
         const QByteArray bytes = i % 2 == 0 ? xmlPlist(info) : binaryPlist(info);
         const QString infoPath = appFolder + QStringLiteral("/Info.plist");

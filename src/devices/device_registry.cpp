@@ -57,6 +57,12 @@ DeviceRegistry::DeviceRegistry(MobileDeviceLoadResult load, SimulatorTools tools
     }
 }
 
+DeviceRegistry::~DeviceRegistry()
+{
+    if (m_poll)
+        m_poll->cancel();
+}
+
 void DeviceRegistry::setSimulators(QList<SimulatorDevice> simulators)
 {
     if (simulators == m_simulators)

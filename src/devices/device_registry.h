@@ -29,6 +29,9 @@ public:
     explicit DeviceRegistry(MobileDeviceLoadResult load = MobileDevice::shared(), SimulatorTools tools = {},
                             std::chrono::milliseconds pollInterval = std::chrono::seconds(5),
                             QObject *parent = nullptr);
+    // Ends the simulator poll at its next turn of the event loop instead of
+    // leaving it asleep until its next cycle.
+    ~DeviceRegistry() override;
 
     // Null when the framework did not load; the reason says why.
     USBDeviceWatcher *usb() const { return m_usb; }

@@ -9,5 +9,11 @@ int main(int argc, char **argv)
     brindlecap::test::pinTestEnvironment();
     QCoreApplication app(argc, argv);
     testing::InitGoogleMock(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int status = RUN_ALL_TESTS();
+    // Let work that a test cancelled but left suspended (a sleep waiting for
+    // its queued wake-up, a deleteLater) finish, so that what a leak checker
+    // reports at exit was really lost.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return status;
 }

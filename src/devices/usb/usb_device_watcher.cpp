@@ -9,6 +9,8 @@
 #include <QThread>
 #include <QVariantMap>
 
+#include <vector>
+
 namespace brindlecap {
 
 namespace {
@@ -24,6 +26,15 @@ struct WatcherContext {
     QPointer<USBDeviceWatcher> watcher;
     std::shared_ptr<const MobileDevice> md;
 };
+
+// Every context handed out, held for the rest of the process so that each
+// stays reachable: kept on purpose, not lost (a leak checker tells the two
+// apart). Touched on the main thread only.
+std::vector<WatcherContext *> &contextsHandedOut()
+{
+    static auto *const contexts = new std::vector<WatcherContext *>;
+    return *contexts;
+}
 
 struct Identity {
     QString name;
@@ -72,6 +83,7 @@ void USBDeviceWatcher::start()
     // Not freed after a failed attempt either: whether the framework kept the
     // pointer on its way to failing is not ours to know.
     auto *context = new WatcherContext{this, m_md};
+    contextsHandedOut().push_back(context);
     md_subscription_ref handle = nullptr;
     const quint32 status = m_md->subscribeWithOptions(&USBDeviceWatcher::notificationCallback, 0, 0, context,
                                                       &handle, options.get());
