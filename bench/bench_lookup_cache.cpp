@@ -15,10 +15,24 @@ namespace {
 
 constexpr int entryCount = 10'000;
 
-void fill(LookupCache &cache, const QList<GeneratedLookup> &entries)
+// Fills the cache with the generated entries, saves it and checks that a fresh
+// load reads them all back; on any failure the run is marked as an error.
+bool writeCheckedCache(benchmark::State &state, LookupCache &cache, const QString &path)
 {
+    const QList<GeneratedLookup> entries = lookupCacheEntries(entryCount);
     for (const GeneratedLookup &entry : entries)
         cache.store(entry.lookup, entry.storefront, entry.bundleID);
+    try {
+        cache.save();
+    } catch (const Error &error) {
+        state.SkipWithError(qPrintable(error.description()));
+        return false;
+    }
+    if (const QString problem = checkLookupCache(LookupCache(path), entries); !problem.isEmpty()) {
+        state.SkipWithError(qPrintable(problem));
+        return false;
+    }
+    return true;
 }
 
 void setFileCounters(benchmark::State &state, const QString &path)
@@ -31,19 +45,9 @@ void LookupCacheSave(benchmark::State &state)
 {
     const QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("lookup.json"));
-    const QList<GeneratedLookup> entries = lookupCacheEntries(entryCount);
     LookupCache cache(path);
-    fill(cache, entries);
-    try {
-        cache.save();
-    } catch (const Error &error) {
-        state.SkipWithError(qPrintable(error.description()));
+    if (!writeCheckedCache(state, cache, path))
         return;
-    }
-    if (const QString problem = checkLookupCache(LookupCache(path), entries); !problem.isEmpty()) {
-        state.SkipWithError(qPrintable(problem));
-        return;
-    }
     for (auto _ : state)
         cache.save();
     setFileCounters(state, path);
@@ -53,20 +57,10 @@ void LookupCacheLoad(benchmark::State &state)
 {
     const QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("lookup.json"));
-    const QList<GeneratedLookup> entries = lookupCacheEntries(entryCount);
     {
         LookupCache cache(path);
-        fill(cache, entries);
-        try {
-            cache.save();
-        } catch (const Error &error) {
-            state.SkipWithError(qPrintable(error.description()));
+        if (!writeCheckedCache(state, cache, path))
             return;
-        }
-    }
-    if (const QString problem = checkLookupCache(LookupCache(path), entries); !problem.isEmpty()) {
-        state.SkipWithError(qPrintable(problem));
-        return;
     }
     for (auto _ : state) {
         LookupCache cache(path);

@@ -29,16 +29,26 @@ void PrintTo(const TransitionCase &c, std::ostream *os)
     *os << c.name;
 }
 
+// A front over a recording back-end (which the front owns), switched as the
+// case says.
+std::unique_ptr<Telemetry> switchedTelemetry(const TransitionCase &c, RecordingTelemetryBackend *&calls)
+{
+    auto backend = std::make_unique<RecordingTelemetryBackend>();
+    calls = backend.get();
+    auto telemetry = std::make_unique<Telemetry>(std::move(backend), c.startEnabled);
+    for (bool on : c.switches)
+        telemetry->setEnabled(on);
+    return telemetry;
+}
+
 class TelemetryTransitionTest : public testing::TestWithParam<TransitionCase> {};
 
 TEST_P(TelemetryTransitionTest, MakesExactlyTheseBackendCalls)
 {
     const auto &c = GetParam();
-    auto backend = std::make_unique<RecordingTelemetryBackend>();
-    RecordingTelemetryBackend *calls = backend.get();
-    Telemetry telemetry(std::move(backend), c.startEnabled);
-    for (bool on : c.switches)
-        telemetry.setEnabled(on);
+    RecordingTelemetryBackend *calls = nullptr;
+    const auto front = switchedTelemetry(c, calls);
+    Telemetry &telemetry = *front;
     EXPECT_EQ(calls->calls(), c.calls);
     EXPECT_EQ(telemetry.enabled(), c.switches.isEmpty() ? c.startEnabled : c.switches.last());
 }
@@ -56,28 +66,17 @@ INSTANTIATE_TEST_SUITE_P(
                     TransitionCase{"on off off", true, {false, false}, {"setUp", "optOut", "optOut"}}),
     [](const auto &info) { return brindlecap::test::caseName(info.param.name, info.index); });
 
-struct SinkCase {
-    const char *name;
-    bool startEnabled;
-    QList<bool> switches;
-    QStringList calls;
-};
-
-void PrintTo(const SinkCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+// The same shape: a start state, switches, then the back-end calls expected.
+using SinkCase = TransitionCase;
 
 class TelemetrySinkTest : public testing::TestWithParam<SinkCase> {};
 
 TEST_P(TelemetrySinkTest, SendsOnlyWhileEnabled)
 {
     const auto &c = GetParam();
-    auto backend = std::make_unique<RecordingTelemetryBackend>();
-    RecordingTelemetryBackend *calls = backend.get();
-    Telemetry telemetry(std::move(backend), c.startEnabled);
-    for (bool on : c.switches)
-        telemetry.setEnabled(on);
+    RecordingTelemetryBackend *calls = nullptr;
+    const auto front = switchedTelemetry(c, calls);
+    Telemetry &telemetry = *front;
     calls->recorded.clear();
 
     telemetry.capture(TelemetryEvent::appsDeleted(3, 2, 1));
