@@ -1,6 +1,7 @@
 #include "app_capabilities.h"
 
 #include "json_read.h"
+#include "value_hash.h"
 
 #include <QJsonArray>
 
@@ -170,6 +171,25 @@ AppCapabilities AppCapabilities::fromJson(const QJsonValue &value, const QString
     result.transportSecurity = TransportSecurity::fromJson(json::requiredValue(object, securityKey, path),
                                                            json::appended(path, securityKey));
     return result;
+}
+
+size_t qHash(const AppCapabilities::PrivacyPrompt &prompt, size_t seed) noexcept
+{
+    return hashFields(seed, prompt.purpose, prompt.reason, prompt.detail);
+}
+
+size_t qHash(const AppCapabilities::TransportSecurity &security, size_t seed) noexcept
+{
+    return hashFields(seed, security.allowsArbitraryLoads, security.allowsArbitraryLoadsInWebContent,
+                      security.allowsArbitraryLoadsForMedia, security.insecureDomains, security.exceptionDomainCount);
+}
+
+size_t qHash(const AppCapabilities &capabilities, size_t seed) noexcept
+{
+    return hashFields(seed, capabilities.backgroundModes, capabilities.pushEnvironment, capabilities.iCloudServices,
+                      capabilities.appGroups, capabilities.hasEntitlements, capabilities.privacyPrompts,
+                      capabilities.deviceFamilies, capabilities.fileSharing, capabilities.opensDocumentsInPlace,
+                      capabilities.urlSchemes, capabilities.transportSecurity);
 }
 
 } // namespace brindlecap

@@ -4,6 +4,7 @@
 #include "plist_value.h"
 
 #include <QHash>
+#include <QHashFunctions>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
@@ -83,6 +84,14 @@ QString privacyPurposeText(AppCapabilities::PrivacyPurpose purpose);
 // Exact, case-sensitive: "Camera" gives nullopt.
 std::optional<AppCapabilities::PrivacyPurpose> privacyPurposeFromText(const QString &text);
 const QList<AppCapabilities::PrivacyPurpose> &allPrivacyPurposes();
+
+inline size_t qHash(AppCapabilities::PrivacyPurpose purpose, size_t seed = 0) noexcept
+{
+    return ::qHash(int(purpose), seed);
+}
+size_t qHash(const AppCapabilities::PrivacyPrompt &prompt, size_t seed = 0) noexcept;
+size_t qHash(const AppCapabilities::TransportSecurity &security, size_t seed = 0) noexcept;
+size_t qHash(const AppCapabilities &capabilities, size_t seed = 0) noexcept;
 
 QJsonObject toJson(const AppCapabilities::PrivacyPrompt &prompt);
 QJsonObject toJson(const AppCapabilities::TransportSecurity &security);

@@ -1,6 +1,7 @@
 #include "app_sizes.h"
 
 #include "json_read.h"
+#include "value_hash.h"
 
 namespace brindlecap {
 
@@ -17,6 +18,11 @@ QJsonObject toJson(const AppSizes &sizes)
     json::insertIfPresent(object, QStringLiteral("staticBytes"), sizes.staticBytes);
     json::insertIfPresent(object, QStringLiteral("dynamicBytes"), sizes.dynamicBytes);
     return object;
+}
+
+size_t qHash(const AppSizes &sizes, size_t seed) noexcept
+{
+    return hashFields(seed, sizes.staticBytes, sizes.dynamicBytes);
 }
 
 } // namespace brindlecap

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHashFunctions>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QStringList>
@@ -20,5 +21,7 @@ struct AppSizes {
 };
 
 QJsonObject toJson(const AppSizes &sizes);
+
+size_t qHash(const AppSizes &sizes, size_t seed = 0) noexcept;
 
 } // namespace brindlecap

@@ -1,6 +1,7 @@
 #include "home_screen_location.h"
 
 #include "json_read.h"
+#include "value_hash.h"
 
 namespace brindlecap {
 
@@ -74,6 +75,11 @@ QJsonObject toJson(const HomeScreenLocation &location)
     json::insertIfPresent(object, QStringLiteral("folder"), location.folder);
     json::insertIfPresent(object, QStringLiteral("folderPage"), location.folderPage);
     return object;
+}
+
+size_t qHash(const HomeScreenLocation &location, size_t seed) noexcept
+{
+    return hashFields(seed, location.place, location.page, location.folder, location.folderPage);
 }
 
 } // namespace brindlecap

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHashFunctions>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
@@ -36,5 +37,11 @@ struct HomeScreenLocation {
 };
 
 QJsonObject toJson(const HomeScreenLocation &location);
+
+inline size_t qHash(HomeScreenLocation::Place place, size_t seed = 0) noexcept
+{
+    return ::qHash(int(place), seed);
+}
+size_t qHash(const HomeScreenLocation &location, size_t seed = 0) noexcept;
 
 } // namespace brindlecap

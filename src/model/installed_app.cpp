@@ -2,6 +2,7 @@
 
 #include "iso8601.h"
 #include "json_read.h"
+#include "value_hash.h"
 
 namespace brindlecap {
 
@@ -107,6 +108,14 @@ QJsonObject toJson(const InstalledApp &app)
         attributes.insert(it.key(), it.value());
     object.insert(QStringLiteral("rawAttributes"), attributes);
     return object;
+}
+
+size_t qHash(const InstalledApp &app, size_t seed) noexcept
+{
+    return hashFields(seed, app.bundleID, app.displayName, app.version, app.build, app.type, app.isAppClip,
+                      app.isRemovable, app.isOffloaded, app.isHidden, app.path, app.containerPath, app.sizes,
+                      app.sequenceNumber, app.signerIdentity, app.teamIdentifier, app.minimumOS, app.iTunes,
+                      app.capabilities, app.homeScreen, app.installedOn, app.rawAttributes);
 }
 
 } // namespace brindlecap

@@ -8,6 +8,7 @@
 #include "signing_source.h"
 
 #include <QDateTime>
+#include <QHashFunctions>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QMap>
@@ -60,5 +61,8 @@ struct InstalledApp {
 
 // Neither the signing source nor the candidacy is written: both are derived.
 QJsonObject toJson(const InstalledApp &app);
+
+// Covers every field; the raw attributes regardless of insertion order.
+size_t qHash(const InstalledApp &app, size_t seed = 0) noexcept;
 
 } // namespace brindlecap

@@ -5,6 +5,7 @@
 #include "plist_parse.h"
 #include "plist_readers.h"
 #include "text_order.h"
+#include "value_hash.h"
 
 #include <algorithm>
 
@@ -103,6 +104,12 @@ ITunesInfo ITunesInfo::fromJson(const QJsonValue &value, const QStringList &path
     info.storefrontID = json::optionalInt64(object, QStringLiteral("storefrontID"), path);
     info.storefrontCountry = json::optionalString(object, QStringLiteral("storefrontCountry"), path);
     return info;
+}
+
+size_t qHash(const ITunesInfo &info, size_t seed) noexcept
+{
+    return hashFields(seed, info.purchaseDate, info.releaseDate, info.itemID, info.externalVersionID,
+                      info.storefrontID, info.storefrontCountry);
 }
 
 } // namespace brindlecap

@@ -3,6 +3,7 @@
 #include "plist_value.h"
 
 #include <QDateTime>
+#include <QHashFunctions>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
@@ -33,5 +34,7 @@ struct ITunesInfo
 };
 
 QJsonObject toJson(const ITunesInfo &info);
+
+size_t qHash(const ITunesInfo &info, size_t seed = 0) noexcept;
 
 } // namespace brindlecap

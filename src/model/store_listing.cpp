@@ -2,6 +2,7 @@
 
 #include "iso8601.h"
 #include "json_read.h"
+#include "value_hash.h"
 
 namespace brindlecap {
 
@@ -62,6 +63,15 @@ QJsonObject toJson(const StoreListing &listing)
     json::insertIfPresent(object, QStringLiteral("releaseNotes"), listing.releaseNotes);
     object.insert(QStringLiteral("storefront"), listing.storefront);
     return object;
+}
+
+size_t qHash(const StoreListing &listing, size_t seed) noexcept
+{
+    return hashFields(seed, listing.trackID, listing.trackName, listing.bundleID, listing.version,
+                      listing.currentVersionReleaseDate, listing.releaseDate, listing.artworkURL60,
+                      listing.artworkURL100, listing.trackViewURL, listing.sellerName, listing.sellerURL,
+                      listing.artistID, listing.artistName, listing.artistViewURL, listing.minimumOSVersion,
+                      listing.fileSizeBytes, listing.releaseNotes, listing.storefront);
 }
 
 } // namespace brindlecap

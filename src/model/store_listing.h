@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHashFunctions>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
@@ -44,5 +45,7 @@ struct StoreListing {
 
 // Keys are the member names; absent optionals are left out.
 QJsonObject toJson(const StoreListing &listing);
+
+size_t qHash(const StoreListing &listing, size_t seed = 0) noexcept;
 
 } // namespace brindlecap

@@ -1,6 +1,7 @@
 #include "store_status.h"
 
 #include "json_read.h"
+#include "value_hash.h"
 
 namespace brindlecap {
 
@@ -81,6 +82,17 @@ QJsonObject toJson(const StoreStatus &status)
         object.insert(notCheckedKey, QJsonObject{});
     }
     return object;
+}
+
+size_t qHash(const StoreStatus &status, size_t seed) noexcept
+{
+    ValueHasher hasher(seed);
+    hasher.add(status.value.index());
+    if (const auto *available = std::get_if<StoreStatus::Available>(&status.value))
+        hasher.add(available->listing);
+    else if (const auto *notFound = std::get_if<StoreStatus::NotFound>(&status.value))
+        hasher.add(notFound->checkedStorefronts);
+    return hasher.result();
 }
 
 } // namespace brindlecap

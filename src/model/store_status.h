@@ -51,4 +51,7 @@ struct StoreStatus {
 // or {"notChecked": {}}.
 QJsonObject toJson(const StoreStatus &status);
 
+// The case code, then the payload.
+size_t qHash(const StoreStatus &status, size_t seed = 0) noexcept;
+
 } // namespace brindlecap

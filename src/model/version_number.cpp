@@ -1,5 +1,7 @@
 #include "version_number.h"
 
+#include "value_hash.h"
+
 #include <QTextBoundaryFinder>
 
 #include <unicode/uchar.h>
@@ -181,6 +183,11 @@ VersionComparison VersionNumber::compareInstalled(std::optional<QString> shortVe
         return VersionComparison::unknown;
 
     return *installed < *storeVersion ? VersionComparison::storeNewer : VersionComparison::installedNewer;
+}
+
+size_t qHash(const VersionNumber &version, size_t seed) noexcept
+{
+    return hashFields(seed, version.components);
 }
 
 } // namespace brindlecap

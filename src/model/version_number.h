@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHashFunctions>
 #include <QList>
 #include <QString>
 #include <QStringView>
@@ -37,5 +38,8 @@ struct VersionNumber {
     static VersionComparison compareInstalled(std::optional<QString> shortVersion, std::optional<QString> build,
                                               std::optional<QString> store);
 };
+
+// Like equality, the components only: "1.2" and "1.2.0" hash alike.
+size_t qHash(const VersionNumber &version, size_t seed = 0) noexcept;
 
 } // namespace brindlecap
