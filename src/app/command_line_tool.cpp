@@ -11,6 +11,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <exception>
 
@@ -34,6 +38,31 @@ QByteArray encodeArray(const QList<T> &values)
     for (const T &value : values)
         array.append(toJson(value));
     return sharedJSONEncoder().encode(QJsonDocument(array));
+}
+
+// Opened by the system rather than by name through QFile, which would take a
+// path beginning with ":" for a built-in resource instead of the user's file.
+bool writeInPlace(const QString &path, const QByteArray &bytes, QString &problem)
+{
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (descriptor < 0) {
+        problem = qt_error_string(errno);
+        return false;
+    }
+    QFile file;
+    if (!file.open(descriptor, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(descriptor);
+        problem = file.errorString();
+        return false;
+    }
+    bool written = file.write(bytes) == bytes.size() && file.flush();
+    if (written) {
+        file.close();
+        written = file.error() == QFileDevice::NoError;
+    }
+    if (!written)
+        problem = file.errorString();
+    return written;
 }
 
 } // namespace
@@ -224,17 +253,9 @@ QCoro::Task<int> CommandLineTool::dump(CLICommand::Dump command)
 
     // Written in place, not through a temporary file: the path may be
     // /dev/stdout or a FIFO.
-    QFile file(command.outputPath);
-    bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size()
-                   && file.flush();
-    if (written) {
-        file.close();
-        written = file.error() == QFileDevice::NoError;
-    }
-    if (!written)
-        co_return fail(QStringLiteral("Could not write to ") + command.outputPath + QStringLiteral(": ")
-                           + file.errorString(),
-                       1);
+    QString problem;
+    if (!writeInPlace(command.outputPath, bytes, problem))
+        co_return fail(QStringLiteral("Could not write to ") + command.outputPath + QStringLiteral(": ") + problem, 1);
     print((QStringLiteral("Wrote ") + QString::number(apps.size()) + QStringLiteral(" apps to ")
            + command.outputPath).toUtf8());
     co_return 0;

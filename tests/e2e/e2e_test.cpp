@@ -365,6 +365,15 @@ TEST_F(Program, DumpReplacesARelativeFileWithAllRecordsAndNoSizes)
     EXPECT_EQ(logLines("du.log"), QStringList());
 }
 
+TEST_F(Program, DumpWritesARelativePathBeginningWithAColonAsAFile)
+{
+    const Outcome outcome = run({"--dump", "S-BOOT", ":out.json"});
+
+    EXPECT_EQ(outcome.status, 0) << outcome.err.toStdString();
+    EXPECT_EQ(outcome.out, "Wrote 3 apps to :out.json\n");
+    EXPECT_EQ(parsedArray(read(work + "/:out.json")).size(), 3);
+}
+
 TEST_F(Program, DumpIntoAMissingFolderFails)
 {
     const Outcome outcome = run({"--dump", "S-BOOT", "missing/out.json"});
