@@ -35,8 +35,12 @@ QCoro::Task<void> pollSimulators(QPointer<DeviceRegistry> registry, Cancellation
 
 bool byNameThenID(const DeviceDescriptor &a, const DeviceDescriptor &b)
 {
-    if (a.name != b.name)
-        return codePointLess(a.name, b.name);
+    // Names equal in their composed forms tie, however they were written, so
+    // the identifier decides and the order stays strict.
+    if (codePointLess(a.name, b.name))
+        return true;
+    if (codePointLess(b.name, a.name))
+        return false;
     return codePointLess(a.id, b.id);
 }
 

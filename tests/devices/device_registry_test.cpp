@@ -216,6 +216,12 @@ INSTANTIATE_TEST_SUITE_P(
         OrderCase{"iPad before iPhone", {{"1", "iPhone"}, {"2", "iPad"}}, {}, {"2", "1"}},
         OrderCase{"Zed before alpha", {{"1", "alpha"}, {"2", "Zed"}}, {}, {"2", "1"}},
         OrderCase{"same name goes by UDID", {{"B", "Phone"}, {"A", "Phone"}, {"C", "Pad"}}, {}, {"C", "A", "B"}},
+        // Equal only once composed: precomposed é against e + combining acute.
+        OrderCase{"same composed name goes by UDID",
+                  {{"U2", QStringLiteral("Caf\u00e9")}, {"U1", QStringLiteral("Cafe\u0301")},
+                   {"U4", QStringLiteral("Cafe\u0301")}, {"U3", QStringLiteral("Caf\u00e9")}},
+                  {},
+                  {"U1", "U2", "U3", "U4"}},
         OrderCase{"USB before every simulator, simulators unsorted",
                   {{"U", "zzz"}},
                   {simulator("S2", "Zeta"), simulator("S1", "Alpha")},
