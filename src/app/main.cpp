@@ -6,12 +6,14 @@
 #include "standard_streams.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QStringList>
 #include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <variant>
 
 namespace {
 
@@ -46,6 +48,16 @@ int main(int argc, char **argv)
 
     if (!command) {
         writeStandardError("The window application is not part of this build.\n");
+        return 1;
+    }
+    // File names pass through Qt as UTF-8. A dump path whose bytes are not
+    // UTF-8 would be written under another name than the one typed, so it is
+    // refused before anything is read or written.
+    if (const auto *dump = std::get_if<CLICommand::Dump>(&command->value);
+        dump && QFile::encodeName(dump->outputPath) != QByteArray(argv[3])) {
+        writeStandardError((QStringLiteral("Could not write to ") + dump->outputPath
+                            + QStringLiteral(": the path is not valid UTF-8\n"))
+                               .toUtf8());
         return 1;
     }
 

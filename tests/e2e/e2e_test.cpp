@@ -374,6 +374,19 @@ TEST_F(Program, DumpWritesARelativePathBeginningWithAColonAsAFile)
     EXPECT_EQ(parsedArray(read(work + "/:out.json")).size(), 3);
 }
 
+TEST_F(Program, DumpRefusesAPathThatIsNotUTF8AndWritesNothing)
+{
+    // QProcess passes arguments as UTF-8, so a shell hands over the raw byte.
+    const Outcome outcome = run({"-c", R"sh(exec "$0" --dump S-BOOT "$(printf 'caf\351.json')")sh", fakesProgram},
+                                QStringLiteral("/bin/sh"));
+
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_TRUE(outcome.err.startsWith("Could not write to caf")) << outcome.err.toStdString();
+    EXPECT_TRUE(outcome.err.endsWith(": the path is not valid UTF-8\n")) << outcome.err.toStdString();
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(QDir(work).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
+}
+
 TEST_F(Program, DumpIntoAMissingFolderFails)
 {
     const Outcome outcome = run({"--dump", "S-BOOT", "missing/out.json"});
