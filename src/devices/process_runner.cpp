@@ -1,8 +1,7 @@
 #include "process_runner.h"
 
 #include "background.h"
-
-#include <QProcess>
+#include "child_process.h"
 
 namespace brindlecap::ProcessRunner {
 
@@ -11,27 +10,8 @@ namespace {
 Result runToCompletion(const QString &executable, const QStringList &arguments,
                        const std::optional<QByteArray> &stdinData)
 {
-    QProcess process;
-    if (!stdinData)
-        process.setInputChannelMode(QProcess::ForwardedInputChannel);
-    process.start(executable, arguments);
-    if (!process.waitForStarted(-1))
-        throw LaunchError(process.errorString());
-    if (stdinData) {
-        // Buffered: waitForFinished writes it while it drains both outputs, so
-        // a child that fills one pipe before reading never deadlocks the run.
-        // A child that stops reading early makes the write fail quietly
-        // (QProcess ignores SIGPIPE) and the exit status decides.
-        process.write(*stdinData);
-        process.closeWriteChannel();
-    }
-    // A false return with the child still running is not an exit: keep waiting.
-    while (!process.waitForFinished(-1) && process.state() != QProcess::NotRunning) {
-    }
-
-    Result result{process.readAllStandardOutput(), process.readAllStandardError(), process.exitCode()};
-    if (process.exitStatus() == QProcess::CrashExit && result.status == 0)
-        result.status = -1;  // ended by a signal is never a success
+    ChildOutcome outcome = runChildToEnd(executable, arguments, stdinData);
+    Result result{std::move(outcome.stdoutBytes), std::move(outcome.stderrBytes), outcome.status};
     if (result.status != 0)
         throw Failure(commandText(executable, arguments), result.status, result.stderrText());
     return result;

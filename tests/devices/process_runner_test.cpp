@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <vector>
@@ -155,6 +156,27 @@ TEST(ProcessRunner, ChildKilledBySignalIsAFailure)
 {
     const auto failure = expectFailure(QStringLiteral("kill -9 $$"));
     EXPECT_NE(failure.status, 0);
+}
+
+TEST(ProcessRunner, OutputOfWhatTheChildLeftRunningIsWaitedFor)
+{
+    // The tool exits at once; a process it started still holds both outputs
+    // and writes to them later. Everything written belongs to the result.
+    const auto result = runShell(QStringLiteral("echo a; (sleep 0.3; echo b; echo e >&2) & exit 0"));
+    EXPECT_EQ(result.stdoutBytes, "a\nb\n");
+    EXPECT_EQ(result.stderrBytes, "e\n");
+}
+
+TEST(ProcessRunner, ChildStartsWithBrokenPipesEndingIt)
+{
+    // We ignore SIGPIPE ourselves; a child must not inherit that, or a tool
+    // writing into a closed pipe would not end the way it expects.
+    const auto result = runShell(QStringLiteral("grep '^SigIgn:' /proc/self/status"));
+    const QByteArray mask = result.stdoutBytes.mid(result.stdoutBytes.indexOf('\t') + 1).trimmed();
+    bool ok = false;
+    const qulonglong ignored = mask.toULongLong(&ok, 16);
+    ASSERT_TRUE(ok) << result.stdoutBytes.toStdString();
+    EXPECT_EQ(ignored & (1ULL << (SIGPIPE - 1)), 0u);
 }
 
 TEST(ProcessRunner, InvalidUtf8DecodesWithReplacementCharacters)
