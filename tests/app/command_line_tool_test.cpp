@@ -5,6 +5,7 @@
 #include "case_name.h"
 #include "command_line_tool.h"
 #include "device_registry.h"
+#include "fake_connect_gate.h"
 #include "fake_mobile_device_scope.h"
 #include "json_encoder.h"
 #include "device_queue.h"
@@ -53,38 +54,7 @@ QCoro::Task<void> briefPause(std::shared_ptr<PauseLog> log)
         log->afterPause(log->count);
 }
 
-// Holds the framework's connect, where identification starts, until opened.
-class ConnectGate
-{
-public:
-    ConnectGate() { fakemd_set_hook(&ConnectGate::hook, this); }
-    ~ConnectGate()
-    {
-        open();
-        fakemd_set_hook(nullptr, nullptr);
-    }
-
-    void open()
-    {
-        std::lock_guard lock(m_mutex);
-        m_open = true;
-        m_changed.notify_all();
-    }
-
-private:
-    static void hook(const char *op, md_device_ref, void *context)
-    {
-        if (std::strcmp(op, "connect") != 0)
-            return;
-        auto *gate = static_cast<ConnectGate *>(context);
-        std::unique_lock lock(gate->m_mutex);
-        gate->m_changed.wait(lock, [gate] { return gate->m_open; });
-    }
-
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_open = false;
-};
+using ConnectGate = brindlecap::test::FakeConnectGate;
 
 QString xcrun()
 {

@@ -1,4 +1,5 @@
 #include "case_name.h"
+#include "fake_connect_gate.h"
 #include "fake_mobile_device_scope.h"
 #include "md_values.h"
 #include "mobile_device.h"
@@ -59,42 +60,7 @@ void drainPostedBlocks()
     spinUntil([&] { return reached; });
 }
 
-// Holds the device thread inside the framework's connect until opened.
-class ConnectGate
-{
-public:
-    ConnectGate() { fakemd_set_hook(&ConnectGate::hook, this); }
-    ~ConnectGate()
-    {
-        open();
-        fakemd_set_hook(nullptr, nullptr);
-    }
-
-    bool entered() const { return m_entered.load(); }
-
-    void open()
-    {
-        std::lock_guard lock(m_mutex);
-        m_open = true;
-        m_changed.notify_all();
-    }
-
-private:
-    static void hook(const char *op, md_device_ref, void *context)
-    {
-        if (std::strcmp(op, "connect") != 0)
-            return;
-        auto *gate = static_cast<ConnectGate *>(context);
-        gate->m_entered = true;
-        std::unique_lock lock(gate->m_mutex);
-        gate->m_changed.wait(lock, [gate] { return gate->m_open; });
-    }
-
-    std::atomic<bool> m_entered = false;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_open = false;
-};
+using ConnectGate = brindlecap::test::FakeConnectGate;
 
 class Watcher : public ::testing::Test
 {
