@@ -53,6 +53,7 @@ int main(int argc, char **argv)
     // File names pass through Qt as UTF-8. A dump path whose bytes are not
     // UTF-8 would be written under another name than the one typed, so it is
     // refused before anything is read or written.
+    // argv: the program, "--dump", the device, then the path as typed.
     if (const auto *dump = std::get_if<CLICommand::Dump>(&command->value);
         dump && QFile::encodeName(dump->outputPath) != QByteArray(argv[3])) {
         writeStandardError((QStringLiteral("Could not write to ") + dump->outputPath

@@ -24,14 +24,6 @@ std::optional<QDateTime> lenientDate(const std::optional<QString> &text)
     return Iso8601::parse(*text, Iso8601::Fraction::forbidden);
 }
 
-// The form the lookup cache writes. A "#" inside the fragment comes back
-// from the cache as "%23", which QUrl keeps apart from "#"; holding the
-// written form from the start keeps a cached listing equal to the fetched one.
-QUrl asWritten(const QUrl &url)
-{
-    return QUrl(url.toString(QUrl::FullyEncoded), QUrl::StrictMode);
-}
-
 std::optional<QUrl> lenientUrl(const std::optional<QString> &text)
 {
     if (!text || text->isEmpty())
@@ -39,7 +31,8 @@ std::optional<QUrl> lenientUrl(const std::optional<QString> &text)
     QUrl url(*text, QUrl::StrictMode);
     if (!url.isValid())
         return std::nullopt;
-    return asWritten(url);
+    // Held as the lookup cache writes it, so a cached listing equals the fetched one.
+    return json::writtenForm(url);
 }
 
 std::optional<qint64> decimalInteger(const std::optional<QString> &text)
@@ -148,7 +141,7 @@ std::optional<QUrl> sanitizedWebURL(const std::optional<QString> &text)
     for (char32_t c : host.toUcs4())
         if (!isHostCharacter(c))
             return std::nullopt;
-    return asWritten(url);
+    return json::writtenForm(url);
 }
 
 } // namespace brindlecap

@@ -117,9 +117,11 @@ QUrl asUrl(const QJsonValue &value, const QStringList &path)
     const QUrl url(text, QUrl::StrictMode);
     if (text.isEmpty() || !url.isValid())
         throw DecodingError(DecodingError::Kind::dataCorrupted, path, QStringLiteral("Invalid URL string."));
-    // A "#" inside the fragment is written back as "%23", which QUrl keeps
-    // apart from "#": hold the written form from the start, so that what is
-    // read back equals what was written.
+    return writtenForm(url);
+}
+
+QUrl writtenForm(const QUrl &url)
+{
     return QUrl(url.toString(QUrl::FullyEncoded), QUrl::StrictMode);
 }
 

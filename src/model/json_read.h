@@ -34,6 +34,10 @@ bool asBool(const QJsonValue &value, const QStringList &path);
 qint64 asInt64(const QJsonValue &value, const QStringList &path);
 QDateTime asDate(const QJsonValue &value, const QStringList &path);
 QUrl asUrl(const QJsonValue &value, const QStringList &path);
+// The URL as it reads back once written to JSON. A "#" inside the fragment is
+// written as "%23", which QUrl keeps apart from "#"; a URL held in this form
+// from the start equals what is read back.
+QUrl writtenForm(const QUrl &url);
 QStringList asStringArray(const QJsonValue &value, const QStringList &path);
 
 // The value under `key`; throws keyNotFound or valueNotFound.

@@ -65,10 +65,8 @@ QCoro::Task<QList<DeleteOutcome>> AppState::deleteApps(QStringList bundleIDs)
             } catch (...) {
                 failure = std::current_exception();
             }
-            if (failure)
-                outcomes.append(DeleteOutcome{bundleID, name, userFacingMessage(failure)});
-            else
-                outcomes.append(DeleteOutcome{bundleID, name, std::nullopt});
+            outcomes.append(DeleteOutcome{bundleID, name,
+                                          failure ? std::optional(userFacingMessage(failure)) : std::nullopt});
             if (!self)
                 co_return outcomes;
 
