@@ -44,10 +44,13 @@ std::optional<QVariantMap> iTunesMetadataDictionary(const PlistValue &value)
 QStringList iTunesMetadataKeys(const PlistValue &value)
 {
     const auto dictionary = iTunesMetadataDictionary(value);
-    if (!dictionary)
-        return {};
-    QStringList keys = dictionary->keys();
-    if (const auto nested = plistDictionary(dictionary->value(storeMetadataKey))) {
+    return dictionary ? iTunesMetadataKeys(*dictionary) : QStringList();
+}
+
+QStringList iTunesMetadataKeys(const QVariantMap &dictionary)
+{
+    QStringList keys = dictionary.keys();
+    if (const auto nested = plistDictionary(dictionary.value(storeMetadataKey))) {
         for (const QString &key : nested->keys())
             keys.append(storeMetadataKey + u'.' + key);
     }
@@ -58,11 +61,14 @@ QStringList iTunesMetadataKeys(const PlistValue &value)
 std::optional<ITunesInfo> ITunesInfo::fromITunesMetadata(const PlistValue &metadata)
 {
     const auto top = iTunesMetadataDictionary(metadata);
-    if (!top)
-        return std::nullopt;
+    return top ? fromITunesMetadataDictionary(*top) : std::nullopt;
+}
+
+std::optional<ITunesInfo> ITunesInfo::fromITunesMetadataDictionary(const QVariantMap &top)
+{
     // A nested store record replaces the top level entirely, even where the
     // top level has a field the nested one lacks.
-    const QVariantMap g = plistDictionary(top->value(storeMetadataKey)).value_or(*top);
+    const QVariantMap g = plistDictionary(top.value(storeMetadataKey)).value_or(top);
 
     ITunesInfo info;
     info.purchaseDate = plistDate(g.value(QStringLiteral("purchaseDate")));

@@ -24,5 +24,6 @@ std::optional<QString> plistCountryCode(const PlistValue &value);
 std::optional<QVariantMap> iTunesMetadataDictionary(const PlistValue &value);
 // Its keys plus "storeMetadata."-prefixed nested keys, in code-point order.
 QStringList iTunesMetadataKeys(const PlistValue &value);
+QStringList iTunesMetadataKeys(const QVariantMap &dictionary);
 
 } // namespace brindlecap
