@@ -8,7 +8,6 @@
 #include "standard_streams.h"
 
 #include <QCoro/QCoroTimer>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 
