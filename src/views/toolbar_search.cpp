@@ -100,6 +100,8 @@ void ToolbarSearch::focusFieldLater()
 
 void ToolbarSearch::searchTextChanged()
 {
+    if (!m_field)
+        return;
     const QString text = m_env.state->searchText();
     // Setting an equal text would move the cursor to the end mid-typing.
     if (m_field->text() != text)
@@ -112,7 +114,7 @@ void ToolbarSearch::searchTextChanged()
 
 void ToolbarSearch::editingEnded()
 {
-    if (m_field->text().isEmpty())
+    if (m_field && m_field->text().isEmpty())
         collapse();
 }
 
