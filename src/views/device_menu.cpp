@@ -105,12 +105,13 @@ void DeviceMenu::fitSectionTitles(const QStringList &headers)
     int widest = 0;
     for (const QString &header : headers)
         widest = std::max(widest, metrics.horizontalAdvance(header));
-    // Fusion insets a section title by 5 px at 96 dpi on each side.
+    // Fusion insets a section title by 5 px at 96 dpi; the same again keeps
+    // its end off the frame.
     const int titleInset = qRound(5 * logicalDpiX() / 96.0);
     const int frame = style()->pixelMetric(QStyle::PM_MenuPanelWidth, nullptr, this);
     const int margin = style()->pixelMetric(QStyle::PM_MenuHMargin, nullptr, this);
     const QMargins contents = contentsMargins();
-    setMinimumWidth(widest + 2 * (titleInset + frame + margin) + contents.left() + contents.right());
+    setMinimumWidth(widest + 3 * titleInset + 2 * (frame + margin) + contents.left() + contents.right());
 }
 
 } // namespace brindlecap
