@@ -2,12 +2,12 @@
 
 #include "view_environment.h"
 
+#include <QAction>
+#include <QLineEdit>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
-class QAction;
-class QLineEdit;
 class QToolBar;
 
 namespace brindlecap {

@@ -19,6 +19,14 @@
 
 #include <memory>
 
+namespace brindlecap {
+void PrintTo(const DeleteOutcome &outcome, std::ostream *os)
+{
+    *os << outcome.bundleID.toStdString() << " \"" << outcome.name.toStdString() << "\" "
+        << outcome.error.value_or(QStringLiteral("removed")).toStdString();
+}
+} // namespace brindlecap
+
 using namespace brindlecap;
 using namespace brindlecap::test;
 
@@ -83,8 +91,9 @@ protected:
             parent);
         sheet->setAttribute(Qt::WA_DeleteOnClose);
         sheet->setWindowModality(Qt::WindowModal);
+        // As the window does it: queued, to a receiver that outlives the sheet.
         QObject::connect(
-            sheet, &QDialog::finished, sheet, [this] { events.append(QStringLiteral("finished")); },
+            sheet, &QDialog::finished, &window, [this] { events.append(QStringLiteral("finished")); },
             Qt::QueuedConnection);
         sheet->open();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(sheet));
@@ -114,6 +123,7 @@ protected:
 
     Gate gate;
     ViewFixture fx;
+    QObject window;
     QList<QList<DeleteOutcome>> finished;
     QStringList events;
     // Sheets without a parent; a closed one has deleted itself already.
@@ -138,8 +148,10 @@ TEST_F(DeleteSheetTest, ListsTheKnownRowsInTheStateOrderAndDeletesThem)
               QStringLiteral("Deletes the app and all of its data on the iPhone. This cannot be undone."));
 
     // A refresh ending behind the sheet does not change what it deletes.
+    const QList<AppRow> shown = fx.state().rows();
     fx.state().setRows({rowOf(removable(b, QStringLiteral("Beta")))});
     EXPECT_EQ(ids(sheet->rows()), (QStringList{a, c}));
+    fx.state().setRows(shown);
 
     part<QPushButton>(sheet, "deleteSheetDelete")->click();
     ASSERT_TRUE(spinUntil([this] { return !finished.isEmpty(); }));
