@@ -26,8 +26,8 @@ namespace brindlecap {
 
 namespace {
 
-constexpr int minimumWidth = 260;
-constexpr int maximumWidth = 480;
+constexpr int narrowest = 260;
+constexpr int widest = 480;
 constexpr int preferredWidth = 320;
 constexpr int iconSize = 64;
 constexpr int noteSymbolSize = 12;
@@ -75,8 +75,8 @@ EmptyStateContent nothingSelectedContent()
 
 AppInspector::AppInspector(const ViewEnvironment &env, QWidget *parent) : QScrollArea(parent), m_env(env)
 {
-    setMinimumWidth(minimumWidth);
-    setMaximumWidth(maximumWidth);
+    setMinimumWidth(narrowest);
+    setMaximumWidth(widest);
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
