@@ -233,6 +233,8 @@ TEST_F(AppInspectorTest, OutsideTextShowsLiterally)
 TEST_F(AppInspectorTest, LinksGoToTheDesktopAndTheBrowser)
 {
     fixture.workspace.browser = QStringLiteral("web-browser");
+    editRow(catalogue::upToDate,
+            [](AppRow &row) { listingOf(row).sellerURL = QUrl(QStringLiteral("https://skyline.test/about")); });
     select({catalogue::upToDate});
     const StoreListing *listing = fixture.state().selectedRows().first().store.listing();
     const QList<QToolButton *> buttons = linkButtons(*inspector);

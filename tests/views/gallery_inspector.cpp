@@ -34,6 +34,23 @@ TEST(GalleryInspector, FullApp)
 {
     ViewFixture fixture;
     fixture.showCatalogue();
+    // The catalogue names no developer website and few raw attributes; this
+    // app shows both, with a path too long for one line.
+    QList<AppRow> rows = fixture.state().rows();
+    for (AppRow &row : rows) {
+        if (row.id() != catalogue::upToDate)
+            continue;
+        std::get<StoreStatus::Available>(row.store.value).listing.sellerURL =
+            QUrl(QStringLiteral("https://skyline.test/about"));
+        row.app.rawAttributes = {
+            {QStringLiteral("ApplicationType"), QStringLiteral("User")},
+            {QStringLiteral("CFBundleDevelopmentRegion"), QStringLiteral("en")},
+            {QStringLiteral("Container"),
+             QStringLiteral("/private/var/mobile/Containers/Data/Application/6F1E2D3C-4B5A-4978-8695-A4B3C2D1E0F1")},
+            {QStringLiteral("UIRequiredDeviceCapabilities"), QStringLiteral("arm64, metal")},
+        };
+    }
+    fixture.state().setRows(rows);
     shootScene(QStringLiteral("inspector-full"), kInspectorSize,
                [&fixture] { return inspectorShowing(fixture, {catalogue::upToDate}, true); });
 }
