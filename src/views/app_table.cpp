@@ -179,6 +179,10 @@ void AppTable::mousePressEvent(QMouseEvent *event)
         return;
     }
     QTableView::mousePressEvent(event);
+    // A click on the one row that is already selected changes nothing in
+    // the view, but it is the user's choice of exactly that row: selected
+    // ids that the search hides are dropped then too.
+    tableSelectionChanged();
 }
 
 void AppTable::mouseReleaseEvent(QMouseEvent *event)

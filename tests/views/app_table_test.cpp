@@ -7,9 +7,11 @@
 #include "case_name.h"
 #include "column_customization_store.h"
 #include "date_formatters.h"
+#include "gate.h"
 #include "qt_print.h"
 #include "row_fixtures.h"
 #include "spin_until.h"
+#include "view_catalogue.h"
 #include "view_checks.h"
 #include "view_fixture.h"
 
@@ -75,7 +77,9 @@ void clickHeader(AppTable &table, AppColumn column)
 void clickRow(AppTable &table, const QString &id, Qt::KeyboardModifiers modifiers = {},
               Qt::MouseButton button = Qt::LeftButton)
 {
-    QTest::mouseClick(table.viewport(), button, modifiers, table.visualRect(indexOf(table, id)).center());
+    const QModelIndex index = indexOf(table, id);
+    table.scrollTo(index);
+    QTest::mouseClick(table.viewport(), button, modifiers, table.visualRect(index).center());
 }
 
 void showColumn(AppTable &table, AppColumn column, bool shown = true)
@@ -666,12 +670,15 @@ TEST_F(AppTableTest, IconsLoadOncePerListUpdateAndNeverFromPainting)
 {
     const QUrl shared(QStringLiteral("https://icons.test/shared.png"));
     const QUrl failing(QStringLiteral("https://icons.test/failing.png"));
+    Gate gate;
     fixture.fetcher->answer(shared, iconPng(Qt::red));
-    const QList<AppRow> rows = {withArtwork(QStringLiteral("a"), shared), withArtwork(QStringLiteral("b"), shared),
-                                withArtwork(QStringLiteral("c"), shared), withArtwork(QStringLiteral("d"), failing)};
+    fixture.fetcher->hold(shared, &gate);
+    QList<AppRow> rows = {withArtwork(QStringLiteral("a"), shared), withArtwork(QStringLiteral("b"), shared),
+                          withArtwork(QStringLiteral("c"), shared), withArtwork(QStringLiteral("d"), failing)};
     setRows(rows);
     auto table = makeTable();
     QSignalSpy changes(table->tableModel(), &QAbstractItemModel::dataChanged);
+    gate.open();
     spinUntil([&] { return fixture.icons.cached(shared) && !fixture.icons.isInFlight(failing); });
     EXPECT_EQ(fixture.fetcher->callCount(shared), 1);
     EXPECT_EQ(fixture.fetcher->callCount(failing), 1);
@@ -693,6 +700,10 @@ TEST_F(AppTableTest, IconsLoadOncePerListUpdateAndNeverFromPainting)
     spinFor(std::chrono::milliseconds(50));
     EXPECT_EQ(fixture.fetcher->calls().size(), 2);
 
+    // The same apps again, as a refresh sets them: the failure was not
+    // remembered, the image was.
+    for (AppRow &row : rows)
+        row.app.version = QStringLiteral("1.1");
     setRows(rows);
     spinUntil([&] { return !fixture.icons.isInFlight(failing); });
     EXPECT_EQ(fixture.fetcher->callCount(shared), 1);
