@@ -3,7 +3,9 @@
 #include "app_sort_proxy.h"
 #include "app_state.h"
 #include "app_table_columns.h"
+#include "app_table_delegate.h"
 #include "app_table_model.h"
+#include "default_browser.h"
 #include "web_url.h"
 
 #include <QAction>
@@ -36,6 +38,7 @@ AppTable::AppTable(const ViewEnvironment &env, std::function<void(QStringList)> 
       m_proxy(new AppSortProxy(m_model, this))
 {
     setModel(m_proxy);
+    setItemDelegate(new AppTableDelegate(env, m_model, this));
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -127,6 +130,10 @@ QMenu *AppTable::contextMenuFor(const QModelIndex &index)
     if (const auto url = webUrl(listing.sellerURL)) {
         connect(menu->addAction(tr("Developer Website")), &QAction::triggered, this,
                 [workspace, url = *url] { openLink(url, *workspace); });
+    }
+    if (const auto url = webUrl(listing.artistViewURL)) {
+        connect(menu->addAction(tr("More by This Developer")), &QAction::triggered, this,
+                [workspace, url = *url] { DefaultBrowser::open(url, *workspace); });
     }
     return menu;
 }

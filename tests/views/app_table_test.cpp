@@ -466,7 +466,8 @@ TEST_F(ContextMenu, OffersTheStoreLinksForOneListedApp)
 {
     const auto menu = menuFor(QStringLiteral("full"));
     EXPECT_EQ(actionTexts(*menu), (QStringList{deleteText, QStringLiteral("Open in App Store"),
-                                               QStringLiteral("Developer Website")}));
+                                               QStringLiteral("Developer Website"),
+                                               QStringLiteral("More by This Developer")}));
     EXPECT_TRUE(item(*menu, deleteText)->isEnabled());
 }
 
@@ -504,9 +505,13 @@ TEST_F(ContextMenu, ItemsOpenTheirLinksAndHandOverTheRows)
     const auto menu = menuFor(QStringLiteral("full"));
     item(*menu, QStringLiteral("Open in App Store"))->trigger();
     item(*menu, QStringLiteral("Developer Website"))->trigger();
+    item(*menu, QStringLiteral("More by This Developer"))->trigger();
     EXPECT_EQ(fixture.workspace.opens(),
               (QList<Opened>{{QString(), QUrl(QStringLiteral("https://apps.test/app/id1"))},
-                             {QString(), QUrl(QStringLiteral("https://maker.test/"))}}));
+                             {QString(), QUrl(QStringLiteral("https://maker.test/"))},
+                             {QString(), QUrl(QStringLiteral("https://apps.test/developer/id2"))}}));
+    // Only the default-browser path asks which browser handles web pages.
+    EXPECT_EQ(fixture.workspace.probes().size(), 1);
 
     item(*menu, deleteText)->trigger();
     EXPECT_EQ(deleted, QList<QStringList>{{QStringLiteral("full")}});
