@@ -6,6 +6,7 @@
 #include "empty_state_view.h"
 #include "fake_updater_backend.h"
 #include "main_window.h"
+#include "plain_label.h"
 #include "spin_until.h"
 #include "status_tabs.h"
 #include "view_catalogue.h"
@@ -128,6 +129,7 @@ protected:
     // catalogue on Ada's iPhone.
     void showWindowWithCatalogue()
     {
+        window.resize(1200, 720);
         showAndActivate(window);
         spinUntil([this] { return inspectorAction(window)->isChecked(); });
         fixture.showCatalogue();
@@ -179,7 +181,7 @@ TEST_P(MainWindowWiring, ShowsTheStateInEveryPart)
     EXPECT_EQ(window.findChild<StatusTabs *>()->isVisible(), expected.tabs);
     QAction *refresh = refreshAction(window);
     EXPECT_EQ(refresh->isEnabled(), expected.refreshEnabled);
-    EXPECT_EQ(shownTooltip(refresh->toolTip()), fixture.state().statusLine().value_or(kRefreshHelp));
+    EXPECT_EQ(shownTooltip(refresh->toolTip()), shownTooltip(escapeTooltip(fixture.state().statusLine().value_or(kRefreshHelp))));
     EXPECT_EQ(window.findChild<QProgressBar *>(QStringLiteral("spinner"))->isVisible(), expected.spinner);
     EXPECT_EQ(subtitle(window), expected.subtitle);
     QAction *remove = deleteAction(window);
@@ -242,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(
                    Wiring{.page = "table",
                           .deleteTooltip = "iOS does not allow removing one of the selected apps."}},
         WiringCase{"a search of blanks that matches nothing",
-                   [](ViewFixture &f) { f.state().setSearchText(QStringLiteral(" ")); },
+                   [](ViewFixture &f) { f.state().setSearchText(QStringLiteral("    ")); },
                    Wiring{.page = "searchEmpty"}},
         WiringCase{"an empty tab",
                    [](ViewFixture &f) {
@@ -277,13 +279,13 @@ TEST_F(MainWindowTest, TheRefreshTooltipIsBuiltAgainWhenItShows)
     showWindowWithCatalogue();
     fixture.state().setLastRefresh(fixture.now());
     const QString statusLine = fixture.state().statusLine().value();
-    EXPECT_EQ(shownTooltip(refreshAction(window)->toolTip()), statusLine);
+    EXPECT_EQ(shownTooltip(refreshAction(window)->toolTip()), shownTooltip(escapeTooltip(statusLine)));
 
     refreshAction(window)->setToolTip(QStringLiteral("stale"));
     QWidget *button = window.findChild<QToolBar *>()->widgetForAction(refreshAction(window));
     QHelpEvent event(QEvent::ToolTip, QPoint(2, 2), button->mapToGlobal(QPoint(2, 2)));
     QCoreApplication::sendEvent(button, &event);
-    EXPECT_EQ(shownTooltip(refreshAction(window)->toolTip()), statusLine);
+    EXPECT_EQ(shownTooltip(refreshAction(window)->toolTip()), shownTooltip(escapeTooltip(statusLine)));
 }
 
 TEST_F(MainWindowTest, ANewTableAfterAnEmptyPage)
