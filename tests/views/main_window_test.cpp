@@ -169,6 +169,8 @@ TEST_P(MainWindowWiring, ShowsTheStateInEveryPart)
     showWindowWithCatalogue();
     GetParam().arrange(fixture);
     const Wiring &expected = GetParam().expected;
+    // The toolbar lays out a shown action's widget on a later turn of the event loop.
+    spinUntil([&] { return window.findChild<QProgressBar *>(QStringLiteral("spinner"))->isVisible() == expected.spinner; });
 
     EXPECT_EQ(page(window), expected.page);
     QWidget *row = bannerRow(window);
