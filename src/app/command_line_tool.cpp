@@ -254,6 +254,10 @@ QCoro::Task<int> CommandLineTool::dump(CLICommand::Dump command)
     // Written in place, not through a temporary file: the path may be
     // /dev/stdout or a FIFO.
     QString problem;
+    if (!command.pathIsUTF8)
+        co_return fail(QStringLiteral("Could not write to ") + command.outputPath
+                           + QStringLiteral(": the path is not valid UTF-8"),
+                       1);
     if (!writeInPlace(command.outputPath, bytes, problem))
         co_return fail(QStringLiteral("Could not write to ") + command.outputPath + QStringLiteral(": ") + problem, 1);
     print((QStringLiteral("Wrote ") + QString::number(apps.size()) + QStringLiteral(" apps to ")
