@@ -1,10 +1,44 @@
-# brindlecap_add_test(<name> SOURCES <files…> LIBS <targets…>)
+# brindlecap_add_test(<name> SOURCES <files…> LIBS <targets…>
+#                     [LABELS <labels…>] [ENVIRONMENT <VAR=value…>])
 # One GoogleTest executable, run through CTest with the shared test main.
 function(brindlecap_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} brindlecap_test_support GTest::gmock GTest::gtest)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
+  set(properties "")
+  if(ARG_LABELS)
+    list(JOIN ARG_LABELS "\\;" labels)
+    list(APPEND properties LABELS "${labels}")
+  endif()
+  # One ENVIRONMENT pair per variable: gtest_discover_tests keeps only the
+  # first entry of a list given to a single pair.
+  foreach(variable IN LISTS ARG_ENVIRONMENT)
+    list(APPEND properties ENVIRONMENT "${variable}")
+  endforeach()
+  if(properties)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${properties})
+  else()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
+  endif()
+endfunction()
+
+# brindlecap_gui_test_environment(<out-var> <folder>)
+# The environment of a GUI test program: the offscreen platform, and HOME and
+# the XDG folders under <folder>, because fontconfig and the platform plugin
+# write there even in Qt's test mode. The runtime folder must exist with mode
+# 0700, or an offscreen QApplication warns on stderr.
+function(brindlecap_gui_test_environment out folder)
+  set(runtime "${folder}/runtime")
+  file(MAKE_DIRECTORY "${runtime}")
+  file(CHMOD "${runtime}" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+  set(${out}
+    "QT_QPA_PLATFORM=offscreen"
+    "HOME=${folder}/home"
+    "XDG_CONFIG_HOME=${folder}/config"
+    "XDG_DATA_HOME=${folder}/data"
+    "XDG_CACHE_HOME=${folder}/cache"
+    "XDG_RUNTIME_DIR=${runtime}"
+    PARENT_SCOPE)
 endfunction()
 
 # Where the outside components live, fixed per executable at build time.

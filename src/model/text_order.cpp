@@ -31,4 +31,22 @@ bool localizedCaseInsensitiveLess(const QString &a, const QString &b)
     return collator->compare(a, b) < 0;
 }
 
+int naturalCompare(const QString &a, const QString &b)
+{
+    // Under the C locale ICU ignores numeric mode and would put "1.10" before
+    // "1.9", so C borrows the English collation.
+    thread_local std::optional<QCollator> collator;
+    thread_local QLocale collatorLocale;
+    const QLocale current;
+    if (!collator || collatorLocale != current) {
+        const QLocale ordering =
+            current.language() == QLocale::C ? QLocale(QLocale::English, QLocale::UnitedStates) : current;
+        collator.emplace(ordering);
+        collator->setNumericMode(true);
+        collator->setCaseSensitivity(Qt::CaseInsensitive);
+        collatorLocale = current;
+    }
+    return collator->compare(a, b);
+}
+
 } // namespace brindlecap

@@ -13,4 +13,9 @@ bool codePointLess(const QString &a, const QString &b);
 // any thread (each thread keeps its own collator).
 bool localizedCaseInsensitiveLess(const QString &a, const QString &b);
 
+// The order of file names: case-insensitive, runs of digits by their value
+// ("1.9" before "1.10"), the default locale for the rest. Negative, zero or
+// positive like a three-way comparison. Safe on any thread.
+int naturalCompare(const QString &a, const QString &b);
+
 } // namespace brindlecap

@@ -46,12 +46,14 @@ QCoro::Task<QList<DeleteOutcome>> AppState::deleteApps(QStringList bundleIDs)
         sink->breadcrumb(Breadcrumb::deleteStarted);
     setDeleteProgress(DeleteProgress{bundleIDs.size(), 0, std::nullopt});
 
+    // Once the selection has moved, the rows on screen belong to another
+    // device: this device's apps are then still named and refused from the
+    // rows it had when the user confirmed.
+    const QList<AppRow> startingRows = m_rows;
     QList<DeleteOutcome> outcomes;
     for (const QString &bundleID : std::as_const(bundleIDs)) {
-        // The rows on screen belong to another device once the selection has
-        // moved; they must neither refuse nor name this device's apps.
         const bool sameDevice = m_selectedDeviceID == deviceID;
-        const std::optional<AppRow> row = sameDevice ? firstRow(m_rows, bundleID) : std::nullopt;
+        const std::optional<AppRow> row = firstRow(sameDevice ? m_rows : startingRows, bundleID);
         const QString name = row ? row->app.displayName : bundleID;
         updateDeleteProgress([&name](DeleteProgress &progress) { progress.current = name; });
 

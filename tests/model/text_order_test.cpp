@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using namespace brindlecap;
 
 namespace {
@@ -47,6 +49,56 @@ TEST(LocalizedCaseInsensitiveLess, FollowsALocaleChange)
     const bool swedish = localizedCaseInsensitiveLess(oUmlaut, QStringLiteral("zebra"));
     QLocale::setDefault(QLocale(QStringLiteral("en_US")));
     EXPECT_FALSE(swedish);
+}
+
+// Puts the default locale back to the pinned one when the test ends, also
+// when an assertion has failed.
+struct DefaultLocaleGuard {
+    ~DefaultLocaleGuard() { QLocale::setDefault(QLocale(QStringLiteral("en_US"))); }
+};
+
+struct NaturalCase {
+    const char *locale;
+    const char *lower;
+    const char *higher;
+};
+
+class NaturalCompareOrder : public testing::TestWithParam<NaturalCase> {};
+
+TEST_P(NaturalCompareOrder, PutsTheFirstBeforeTheSecond)
+{
+    DefaultLocaleGuard guard;
+    QLocale::setDefault(QLocale(QString::fromLatin1(GetParam().locale)));
+    const QString lower = QString::fromUtf8(GetParam().lower);
+    const QString higher = QString::fromUtf8(GetParam().higher);
+    EXPECT_LT(naturalCompare(lower, higher), 0);
+    EXPECT_GT(naturalCompare(higher, lower), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, NaturalCompareOrder,
+                         testing::Values(NaturalCase{"en_US", "1.9", "1.10"}, NaturalCase{"en_US", "app 2", "App 10"},
+                                         NaturalCase{"en_US", "2.0", "2.0.0"}, NaturalCase{"en_US", "", "a"},
+                                         NaturalCase{"en_US", "", "0"}, NaturalCase{"C", "1.9", "1.10"},
+                                         NaturalCase{"C", "app 2", "App 10"}, NaturalCase{"C", "2.9", "2.10"},
+                                         NaturalCase{"POSIX", "1.9", "1.10"}));
+
+TEST(NaturalCompare, IgnoresLetterCase)
+{
+    EXPECT_EQ(naturalCompare(QStringLiteral("a"), QStringLiteral("A")), 0);
+    EXPECT_EQ(naturalCompare(QStringLiteral("Photos 2"), QStringLiteral("photos 2")), 0);
+    EXPECT_EQ(naturalCompare(QString(), QString()), 0);
+}
+
+TEST(NaturalCompare, FollowsALocaleChange)
+{
+    DefaultLocaleGuard guard;
+    // Swedish sorts "ö" after "z"; en_US puts it with "o".
+    const QString oUmlaut = QString::fromUtf8("\xC3\xB6l");
+    EXPECT_LT(naturalCompare(oUmlaut, QStringLiteral("zebra")), 0);
+    QLocale::setDefault(QLocale(QStringLiteral("sv_SE")));
+    EXPECT_GT(naturalCompare(oUmlaut, QStringLiteral("zebra")), 0);
+    QLocale::setDefault(QLocale(QStringLiteral("en_US")));
+    EXPECT_LT(naturalCompare(oUmlaut, QStringLiteral("zebra")), 0);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "fake_http_client.h"
 #include "gate.h"
 #include "recording_telemetry_sink.h"
+#include "refresh_counter.h"
 #include "row_fixtures.h"
 #include "spin_until.h"
 
@@ -47,9 +48,10 @@ inline QStringList rowIDs(const QList<AppRow> &rows)
 
 // One AppState over fakes only: a fake device A as the test provider, a
 // scripted HTTP client, folders and user defaults in a temporary folder, a
-// fixed clock and a recording telemetry sink. Nothing reaches the network,
+// fixed clock and a recording telemetry sink. RefreshCounter's watch() and
+// settle() follow the refreshes of `state`. Nothing reaches the network,
 // the user's folders or a real device.
-class AppStateTest : public ::testing::Test
+class AppStateTest : public ::testing::Test, protected RefreshCounter
 {
 protected:
     AppStateOptions options(std::shared_ptr<DeviceProvider> testProvider)
@@ -64,18 +66,6 @@ protected:
         return options;
     }
 
-    // Counts refreshes asked for and runs started, so that settle() knows
-    // when every posted run has started and ended.
-    void watch(AppState &watched)
-    {
-        QObject::connect(&watched, &AppState::refreshTaskChanged, &watched, [this] { ++refreshesAsked; });
-        QObject::connect(&watched, &AppState::inFlightRefreshesChanged, &watched, [this, &watched] {
-            if (watched.inFlightRefreshes() > lastInFlight)
-                ++runsStarted;
-            lastInFlight = watched.inFlightRefreshes();
-        });
-    }
-
     void makeState(std::shared_ptr<DeviceProvider> testProvider)
     {
         state = std::make_unique<AppState>(options(std::move(testProvider)));
@@ -84,12 +74,6 @@ protected:
     }
 
     void makeState() { makeState(deviceA); }
-
-    // Every refresh asked for so far has run to its end.
-    void settle()
-    {
-        spinUntil([this] { return runsStarted == refreshesAsked && state->inFlightRefreshes() == 0; });
-    }
 
     // Selects A with two rows on screen, as after a finished read.
     void showDeviceA()
@@ -122,9 +106,6 @@ protected:
         return device;
     }();
 
-    int refreshesAsked = 0;
-    int runsStarted = 0;
-    qint64 lastInFlight = 0;
     // Last, so that it goes first, before the fakes it uses.
     std::unique_ptr<AppState> state;
 };

@@ -250,36 +250,78 @@ TEST_F(DeleteFlow, ADisconnectMidwayStopsNothingAndTheLaterNamesAreIdentifiers)
     settle();
 }
 
-TEST_F(DeleteFlow, ASelectionMovedToAnotherDeviceLeavesThatDevicesRowsAlone)
+// The second app of a two-app delete, asked for after the selection moved
+// from A to B while A was uninstalling the first.
+struct MovedSelectionCase {
+    std::string name;
+    QString bundleID;
+    DeleteOutcome expected;
+    bool sentToA;
+};
+
+void PrintTo(const MovedSelectionCase &c, std::ostream *os)
 {
-    // Device B lists one of the same apps, which it cannot remove.
-    InstalledApp lockedOnB = removableApp(locked.bundleID, QStringLiteral("Locked on B"), false);
-    deviceB->setApps({lockedOnB, ok});
+    *os << c.name;
+}
+
+class DeleteAfterSwitch : public DeleteFlow, public ::testing::WithParamInterface<MovedSelectionCase>
+{
+};
+
+TEST_P(DeleteAfterSwitch, NamesAndRefusesFromTheStartingDevicesRowsAndLeavesTheNewOnesAlone)
+{
+    const MovedSelectionCase &c = GetParam();
+    // B lists the same apps with other names and the opposite removability.
+    deviceB->setApps({removableApp(locked.bundleID, QStringLiteral("Locked on B"), false),
+                      removableApp(fixed.bundleID, QStringLiteral("Fixed on B")), ok});
     deviceB->setSizes({{locked.bundleID, AppSizes{30, 30}}, {ok.bundleID, AppSizes{10, 10}}});
     state->setExtraTestProviders({deviceB});
     Gate first;
     deviceA->hold(Op::deleteApp, &first);
-    QCoro::Task<Outcomes> deleting = state->deleteApps({ok.bundleID, locked.bundleID});
+    QCoro::Task<Outcomes> deleting = state->deleteApps({ok.bundleID, c.bundleID});
     ASSERT_TRUE(spinUntil([this] { return deviceA->waiting() == 1; }));
 
     select(QStringLiteral("B"));
     const QList<AppRow> rowsOfB = state->rows();
     const QHash<QString, AppSizes> sizesOfB = state->measuredSizes();
-    ASSERT_EQ(rowsOfB.size(), 2);
+    ASSERT_EQ(rowsOfB.size(), 3);
     holdNextRead(*deviceB);
     first.open();
     const Outcomes outcomes = runTask(std::move(deleting));
 
-    EXPECT_EQ(outcomes,
-              (Outcomes{{ok.bundleID, "Ok", std::nullopt}, {locked.bundleID, locked.bundleID, std::nullopt}}))
-        << "B's row neither names nor refuses A's app";
-    EXPECT_EQ(deleteCalls(*deviceA), (QStringList{deleteCall(ok.bundleID), deleteCall(locked.bundleID)}));
+    EXPECT_EQ(outcomes, (Outcomes{{ok.bundleID, "Ok", std::nullopt}, c.expected}));
+    QStringList expectedCalls{deleteCall(ok.bundleID)};
+    if (c.sentToA)
+        expectedCalls.append(deleteCall(c.bundleID));
+    EXPECT_EQ(deleteCalls(*deviceA), expectedCalls);
     EXPECT_TRUE(deleteCalls(*deviceB).isEmpty());
     EXPECT_EQ(state->rows(), rowsOfB);
     EXPECT_EQ(state->measuredSizes(), sizesOfB);
     nextRead.open();
     settle();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DeleteAfterSwitch,
+    ::testing::Values(
+        MovedSelectionCase{"unremovable on A, removable on B",
+                           QStringLiteral("com.example.fixed"),
+                           {QStringLiteral("com.example.fixed"), QStringLiteral("Fixed"),
+                            QStringLiteral("iOS does not allow removing this app.")},
+                           false},
+        MovedSelectionCase{"removable on A, unremovable on B",
+                           QStringLiteral("com.example.locked"),
+                           {QStringLiteral("com.example.locked"), QStringLiteral("Locked"), std::nullopt},
+                           true},
+        MovedSelectionCase{"removable on A, absent from B",
+                           QStringLiteral("com.example.tool"),
+                           {QStringLiteral("com.example.tool"), QStringLiteral("Tool"), std::nullopt},
+                           true},
+        MovedSelectionCase{"on neither device",
+                           QStringLiteral("com.example.unknown"),
+                           {QStringLiteral("com.example.unknown"), QStringLiteral("com.example.unknown"), std::nullopt},
+                           true}),
+    [](const auto &info) { return caseName(info.param.name, info.index); });
 
 TEST_F(DeleteFlow, AFlowWaitingWhenTheStateGoesAwayReturnsWhatItHas)
 {

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QColor>
+#include <QPalette>
+
+namespace brindlecap {
+
+// The standard colours the window marks statuses with. Each has one value
+// for light and one for dark windows, so that text in it stays readable.
+enum class NamedColor { green, blue, yellow, orange, purple, red, teal, gray };
+
+// The dark value when the palette's window colour is dark.
+QColor namedColor(NamedColor color, const QPalette &palette);
+
+} // namespace brindlecap

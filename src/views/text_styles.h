@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QPalette>
+
+namespace brindlecap {
+
+// Text sizes relative to the application font, so that the window follows
+// the desktop's font setting.
+enum class TextStyle { body, callout, caption, caption2, title3 };
+
+QFont textStyleFont(TextStyle style, QFont::Weight weight = QFont::Normal);
+
+// Levels of emphasis: the window text colour, fading with each level.
+enum class Hierarchy { primary, secondary, tertiary, quaternary };
+
+QColor hierarchical(Hierarchy level, const QPalette &palette);
+
+} // namespace brindlecap

@@ -1,0 +1,21 @@
+#include "web_url.h"
+
+#include "workspace.h"
+
+namespace brindlecap {
+
+bool isWebUrl(const QUrl &url)
+{
+    if (!url.isValid())
+        return false;
+    const QString scheme = url.scheme();
+    return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
+}
+
+void openLink(const QUrl &url, Workspace &workspace)
+{
+    if (isWebUrl(url))
+        workspace.open(url);
+}
+
+} // namespace brindlecap

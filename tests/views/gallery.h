@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QPalette>
+#include <QSize>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace brindlecap::test {
+
+enum class GalleryPalette { light, dark };
+
+// The palettes a scene is shot in: Fusion's own, and a dark one as a dark
+// desktop theme would set it.
+QPalette galleryPalette(GalleryPalette which);
+
+// Builds the widget under each palette, shows it at `size`, waits until it
+// is exposed and saves grab() as <build>/screenshots/<scene>-light.png and
+// <scene>-dark.png. Checks only what survives font hinting: the picture has
+// the requested size and is not one flat colour.
+void shootScene(const QString &scene, QSize size, const std::function<std::unique_ptr<QWidget>()> &make);
+
+} // namespace brindlecap::test
