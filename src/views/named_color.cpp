@@ -13,21 +13,21 @@ ColorPair pair(NamedColor color)
 {
     switch (color) {
     case NamedColor::green:
-        return {qRgb(52, 199, 89), qRgb(48, 209, 88)};
+        return {qRgb(36, 138, 61), qRgb(48, 209, 88)};
     case NamedColor::blue:
-        return {qRgb(0, 122, 255), qRgb(10, 132, 255)};
+        return {qRgb(0, 110, 230), qRgb(64, 156, 255)};
     case NamedColor::yellow:
-        return {qRgb(255, 204, 0), qRgb(255, 214, 10)};
+        return {qRgb(168, 128, 0), qRgb(255, 214, 10)};
     case NamedColor::orange:
-        return {qRgb(255, 149, 0), qRgb(255, 159, 10)};
+        return {qRgb(214, 98, 0), qRgb(255, 146, 28)};
     case NamedColor::purple:
-        return {qRgb(175, 82, 222), qRgb(191, 90, 242)};
+        return {qRgb(150, 60, 200), qRgb(191, 90, 242)};
     case NamedColor::red:
-        return {qRgb(255, 59, 48), qRgb(255, 69, 58)};
+        return {qRgb(215, 38, 38), qRgb(255, 69, 58)};
     case NamedColor::teal:
-        return {qRgb(48, 176, 199), qRgb(64, 200, 224)};
+        return {qRgb(0, 128, 148), qRgb(64, 200, 224)};
     case NamedColor::gray:
-        return {qRgb(142, 142, 147), qRgb(152, 152, 157)};
+        return {qRgb(110, 110, 115), qRgb(152, 152, 157)};
     }
     Q_UNREACHABLE();
 }

@@ -90,6 +90,13 @@ QPixmap symbolPixmap(Symbol symbol, int size, std::optional<QColor> tint)
 {
     const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
     QPixmap pixmap = symbolIcon(symbol).pixmap(QSize(size, size), ratio);
+    // Style pictures come in few sizes and a theme may lack large ones, so a
+    // small picture is scaled up rather than left small.
+    const int pixels = qRound(size * ratio);
+    if (!pixmap.isNull() && pixmap.width() < pixels && pixmap.height() < pixels) {
+        pixmap = pixmap.scaled(pixels, pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        pixmap.setDevicePixelRatio(ratio);
+    }
     if (tint && !pixmap.isNull())
         pixmap = tinted(std::move(pixmap), *tint);
     return pixmap;

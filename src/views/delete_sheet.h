@@ -1,0 +1,67 @@
+#pragma once
+
+#include "app_row.h"
+#include "state_types.h"
+#include "view_environment.h"
+
+#include <QCoro/QCoroTask>
+#include <QDialog>
+#include <QList>
+#include <QStringList>
+
+#include <functional>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QVBoxLayout;
+
+namespace brindlecap {
+
+// Confirms the deletion of the given apps, runs it, and hands the outcomes
+// to onFinished once it has closed. Cancelling never calls onFinished.
+// The caller makes it window-modal, opens it with open() and owns it.
+class DeleteSheet : public QDialog
+{
+    Q_OBJECT
+
+public:
+    DeleteSheet(const ViewEnvironment &env, QStringList bundleIDs,
+                std::function<void(QList<DeleteOutcome>)> onFinished, QWidget *parent = nullptr);
+
+    // Fixed when the sheet is first shown.
+    const QList<AppRow> &rows() const { return m_rows; }
+    bool isRunning() const { return m_running; }
+
+    // Does nothing while a delete runs: Escape would close the sheet and lose
+    // the outcomes.
+    void reject() override;
+
+    void sync();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void takeRows();
+    void startDelete();
+    QCoro::Task<> runDelete();
+
+    ViewEnvironment m_env;
+    QStringList m_bundleIDs;
+    std::function<void(QList<DeleteOutcome>)> m_onFinished;
+    QList<AppRow> m_rows;
+    bool m_rowsTaken = false;
+    bool m_running = false;
+
+    QLabel *m_title = nullptr;
+    QVBoxLayout *m_list = nullptr;
+    QLabel *m_total = nullptr;
+    QProgressBar *m_progress = nullptr;
+    QLabel *m_progressLabel = nullptr;
+    QPushButton *m_cancel = nullptr;
+    QPushButton *m_delete = nullptr;
+};
+
+} // namespace brindlecap

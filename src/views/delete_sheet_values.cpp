@@ -1,0 +1,89 @@
+#include "delete_sheet_values.h"
+
+#include "app_row_values.h"
+#include "format_file_bytes.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <limits>
+
+namespace brindlecap {
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("DeleteSheet", text);
+}
+
+// QProgressBar counts in int; a run never holds more ids than that, but a
+// clamp keeps a corrupt count from wrapping into a negative range.
+int barNumber(qint64 value)
+{
+    return int(std::clamp<qint64>(value, 0, std::numeric_limits<int>::max()));
+}
+
+QString deletingLabel(const QString &current)
+{
+    return tr("Deleting %1…").arg(current);
+}
+
+} // namespace
+
+QString deleteSheetTitle(qsizetype count)
+{
+    // The count is a plain number: "Delete 1000 apps?", never grouped.
+    return count == 1 ? tr("Delete %1 app?").arg(QString::number(count))
+                      : tr("Delete %1 apps?").arg(QString::number(count));
+}
+
+QString deleteWarning(const std::optional<DeviceDescriptor> &selected)
+{
+    if (selected && selected->kind == DeviceKind::usb) {
+        // The model, not the name: a user may call an iPhone "iPad of Ada".
+        return selected->model.startsWith(QLatin1String("iPad"))
+                   ? tr("Deletes the app and all of its data on the iPad. This cannot be undone.")
+                   : tr("Deletes the app and all of its data on the iPhone. This cannot be undone.");
+    }
+    return tr("Deletes the app and all of its data from the simulator. This cannot be undone.");
+}
+
+qint64 deletedBytes(const AppRow &row)
+{
+    return sizeSortKey(row);
+}
+
+qint64 totalBytes(const QList<AppRow> &rows)
+{
+    qint64 total = 0;
+    for (const AppRow &row : rows) {
+        const qint64 bytes = deletedBytes(row);
+        if (bytes <= 0)
+            continue;
+        total = bytes > std::numeric_limits<qint64>::max() - total ? std::numeric_limits<qint64>::max()
+                                                                  : total + bytes;
+    }
+    return total;
+}
+
+QString deletedBytesText(const AppRow &row)
+{
+    const qint64 bytes = deletedBytes(row);
+    return bytes < 0 ? QStringLiteral("\u2014") : formatFileBytes(bytes);
+}
+
+QString freesAboutText(qint64 bytes)
+{
+    return tr("Frees about %1.").arg(formatFileBytes(bytes));
+}
+
+DeleteProgressDisplay deleteProgressDisplay(const std::optional<DeleteProgress> &progress, qsizetype rowCount)
+{
+    if (!progress)
+        return DeleteProgressDisplay{std::max(barNumber(rowCount), 1), 0, deletingLabel(QString())};
+    return DeleteProgressDisplay{std::max(barNumber(progress->total), 1), barNumber(progress->done),
+                                 deletingLabel(progress->current.value_or(QString()))};
+}
+
+} // namespace brindlecap

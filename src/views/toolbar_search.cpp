@@ -1,0 +1,158 @@
+#include "toolbar_search.h"
+
+#include "app_state.h"
+#include "symbol_icon.h"
+
+#include <QAction>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QTimer>
+#include <QToolBar>
+
+namespace brindlecap {
+
+ToolbarSearch::ToolbarSearch(const ViewEnvironment &env, QString prompt, QObject *parent)
+    : QObject(parent)
+    , m_env(env)
+    , m_searchAction(new QAction(this))
+    , m_field(new QLineEdit)
+{
+    const QKeySequence shortcut(Qt::CTRL | Qt::Key_F);
+    m_searchAction->setText(tr("Search"));
+    m_searchAction->setIcon(symbolIcon(Symbol::magnifyingglass));
+    m_searchAction->setProperty("symbol", symbolName(Symbol::magnifyingglass));
+    // Only the collapsed form binds the shortcut: a hidden action's
+    // shortcut does not fire.
+    m_searchAction->setShortcut(shortcut);
+    m_searchAction->setToolTip(
+        tr("Search by name or bundle ID (%1)").arg(shortcut.toString(QKeySequence::NativeText)));
+    connect(m_searchAction, &QAction::triggered, this, &ToolbarSearch::expand);
+
+    m_field->setObjectName(QStringLiteral("toolbarSearchField"));
+    m_field->setFixedWidth(220);
+    m_field->setPlaceholderText(prompt);
+    m_field->setClearButtonEnabled(true);
+    m_field->setToolTip(tr("Search by name or bundle ID; Escape clears and closes"));
+    m_field->setText(m_env.state->searchText());
+    m_field->installEventFilter(this);
+    connect(m_field, &QLineEdit::textEdited, m_env.state, [state = m_env.state](const QString &text) {
+        state->setSearchText(text);
+    });
+    connect(m_field, &QLineEdit::returnPressed, this, &ToolbarSearch::editingEnded);
+    connect(m_env.state, &AppState::searchTextChanged, this, &ToolbarSearch::searchTextChanged);
+    sync();
+}
+
+ToolbarSearch::~ToolbarSearch()
+{
+    // A field never placed in a toolbar has no other owner.
+    if (m_field && !m_field->parent())
+        delete m_field;
+}
+
+void ToolbarSearch::addTo(QToolBar *toolBar)
+{
+    toolBar->addAction(m_searchAction);
+    m_fieldAction = toolBar->addWidget(m_field);
+    sync();
+}
+
+bool ToolbarSearch::isExpanded() const
+{
+    return m_expanded || !m_env.state->searchText().isEmpty();
+}
+
+// Shows one of the two actions: a toolbar ignores setVisible on the widget
+// it holds, only its action decides.
+void ToolbarSearch::sync()
+{
+    const bool expanded = isExpanded();
+    m_searchAction->setVisible(!expanded);
+    if (m_fieldAction)
+        m_fieldAction->setVisible(expanded);
+}
+
+void ToolbarSearch::expand()
+{
+    m_expanded = true;
+    sync();
+    focusFieldLater();
+}
+
+// Idempotent: hiding the focused field sends it one more focus-out.
+void ToolbarSearch::collapse()
+{
+    m_expanded = false;
+    sync();
+}
+
+// The field only becomes visible once the toolbar has laid it out, so the
+// focus goes to it on the next turn of the event loop.
+void ToolbarSearch::focusFieldLater()
+{
+    QTimer::singleShot(0, m_field, [field = m_field] {
+        if (field)
+            field->setFocus(Qt::ShortcutFocusReason);
+    });
+}
+
+void ToolbarSearch::searchTextChanged()
+{
+    if (!m_field)
+        return;
+    const QString text = m_env.state->searchText();
+    // Setting an equal text would move the cursor to the end mid-typing.
+    if (m_field->text() != text)
+        m_field->setText(text);
+    if (!text.isEmpty() && !m_expanded)
+        expand();
+    else
+        sync();
+}
+
+void ToolbarSearch::editingEnded()
+{
+    if (m_field && m_field->text().isEmpty())
+        collapse();
+}
+
+bool ToolbarSearch::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_field)
+        return QObject::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::ShortcutOverride:
+        // Claims Escape from window shortcuts so that the key press below
+        // reaches the field.
+        if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+            event->accept();
+            return true;
+        }
+        break;
+    case QEvent::KeyPress:
+        // QLineEdit ignores Escape, which would then travel to the window.
+        if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+            m_env.state->setSearchText(QString());
+            collapse();
+            return true;
+        }
+        break;
+    case QEvent::FocusOut: {
+        // A popup (the field's own menu) or another window taking the focus
+        // does not end the editing. Not editingFinished: Qt emits it on focus
+        // loss only when the text changed, so an empty field opened with
+        // Ctrl+F and left would never close.
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+            editingEnded();
+        break;
+    }
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace brindlecap

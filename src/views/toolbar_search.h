@@ -1,0 +1,53 @@
+#pragma once
+
+#include "view_environment.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class QToolBar;
+
+namespace brindlecap {
+
+// The toolbar's search: a "Search" button (Ctrl+F) that opens into a field
+// while a search is being typed or shown, bound to the state's search text.
+class ToolbarSearch : public QObject
+{
+    Q_OBJECT
+
+public:
+    ToolbarSearch(const ViewEnvironment &env, QString prompt, QObject *parent = nullptr);
+    ~ToolbarSearch() override;
+
+    // Appends the button and the field at the toolbar's current end.
+    void addTo(QToolBar *toolBar);
+
+    QAction *searchAction() const { return m_searchAction; }
+    // Null until addTo().
+    QAction *fieldAction() const { return m_fieldAction; }
+    QLineEdit *field() const { return m_field; }
+    bool isExpanded() const;
+
+    void sync();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void expand();
+    void collapse();
+    void focusFieldLater();
+    void searchTextChanged();
+    void editingEnded();
+
+    ViewEnvironment m_env;
+    QAction *m_searchAction = nullptr;
+    QPointer<QLineEdit> m_field;
+    QPointer<QAction> m_fieldAction;
+    bool m_expanded = false;
+};
+
+} // namespace brindlecap

@@ -1,0 +1,289 @@
+#include "case_name.h"
+#include "delete_sheet.h"
+#include "format_file_bytes.h"
+#include "gate.h"
+#include "plain_label.h"
+#include "row_fixtures.h"
+#include "spin_until.h"
+#include "view_catalogue.h"
+#include "view_checks.h"
+#include "view_fixture.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace brindlecap {
+void PrintTo(const DeleteOutcome &outcome, std::ostream *os)
+{
+    *os << outcome.bundleID.toStdString() << " \"" << outcome.name.toStdString() << "\" "
+        << outcome.error.value_or(QStringLiteral("removed")).toStdString();
+}
+} // namespace brindlecap
+
+using namespace brindlecap;
+using namespace brindlecap::test;
+
+namespace {
+
+using Op = FakeDeviceProvider::Op;
+using namespace std::chrono_literals;
+
+InstalledApp removable(const QString &bundleID, const QString &name)
+{
+    InstalledApp app = storeApp(bundleID, name);
+    app.isRemovable = true;
+    return app;
+}
+
+const QString a = QStringLiteral("com.example.a");
+const QString b = QStringLiteral("com.example.b");
+const QString c = QStringLiteral("com.example.c");
+
+QStringList deleteCalls(const FakeDeviceProvider &device)
+{
+    QStringList calls;
+    for (const QString &call : device.calls()) {
+        if (call.startsWith(QStringLiteral("deleteApp")))
+            calls.append(call);
+    }
+    return calls;
+}
+
+QStringList ids(const QList<AppRow> &rows)
+{
+    QStringList list;
+    for (const AppRow &row : rows)
+        list.append(row.app.bundleID);
+    return list;
+}
+
+// Ada's iPhone with rows Alpha, Beta and Gamma on screen, and a sheet that
+// records every call of its callback.
+class DeleteSheetTest : public testing::Test
+{
+protected:
+    void SetUp() override { showRows(devices::adasIPhone); }
+
+    void showRows(const QString &deviceID)
+    {
+        fx.state().setSelectedDeviceID(deviceID);
+        fx.settle();
+        fx.state().setRows({rowOf(removable(a, QStringLiteral("Alpha"))), rowOf(removable(b, QStringLiteral("Beta"))),
+                            rowOf(removable(c, QStringLiteral("Gamma")))});
+    }
+
+    // Parented to `parent` when given; deleted on close like the window's.
+    QPointer<DeleteSheet> openSheet(QStringList bundleIDs, QWidget *parent = nullptr)
+    {
+        auto *sheet = new DeleteSheet(
+            fx.env(), std::move(bundleIDs),
+            [this](QList<DeleteOutcome> outcomes) {
+                finished.append(outcomes);
+                events.append(QStringLiteral("onFinished"));
+            },
+            parent);
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        sheet->setWindowModality(Qt::WindowModal);
+        // As the window does it: queued, to a receiver that outlives the sheet.
+        QObject::connect(
+            sheet, &QDialog::finished, &window, [this] { events.append(QStringLiteral("finished")); },
+            Qt::QueuedConnection);
+        sheet->open();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(sheet));
+        if (!parent)
+            owned.emplace_back(sheet);
+        return sheet;
+    }
+
+    template <typename T>
+    static T *part(QWidget *sheet, const char *name)
+    {
+        T *found = sheet->findChild<T *>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+
+    static QString text(QWidget *sheet, const char *name) { return part<QLabel>(sheet, name)->text(); }
+
+    // The names in the list, top to bottom.
+    static QStringList listedNames(QWidget *sheet)
+    {
+        QStringList names;
+        for (QLabel *label : sheet->findChildren<QLabel *>(QStringLiteral("deleteSheetName")))
+            names.append(label->text());
+        return names;
+    }
+
+    Gate gate;
+    ViewFixture fx;
+    QObject window;
+    QList<QList<DeleteOutcome>> finished;
+    QStringList events;
+    // Sheets without a parent; a closed one has deleted itself already.
+    std::vector<QPointer<DeleteSheet>> owned;
+
+    void TearDown() override
+    {
+        gate.open();
+        for (const QPointer<DeleteSheet> &sheet : owned)
+            delete sheet.data();
+    }
+};
+
+TEST_F(DeleteSheetTest, ListsTheKnownRowsInTheStateOrderAndDeletesThem)
+{
+    const QPointer<DeleteSheet> sheet = openSheet({c, QStringLiteral("com.example.unknown"), a});
+
+    EXPECT_EQ(ids(sheet->rows()), (QStringList{a, c}));
+    EXPECT_EQ(listedNames(sheet), (QStringList{QStringLiteral("Alpha"), QStringLiteral("Gamma")}));
+    EXPECT_EQ(text(sheet, "deleteSheetTitle"), QStringLiteral("Delete 2 apps?"));
+    EXPECT_EQ(text(sheet, "deleteSheetWarning"),
+              QStringLiteral("Deletes the app and all of its data on the iPhone. This cannot be undone."));
+
+    // A refresh ending behind the sheet does not change what it deletes.
+    const QList<AppRow> shown = fx.state().rows();
+    fx.state().setRows({rowOf(removable(b, QStringLiteral("Beta")))});
+    EXPECT_EQ(ids(sheet->rows()), (QStringList{a, c}));
+    fx.state().setRows(shown);
+
+    part<QPushButton>(sheet, "deleteSheetDelete")->click();
+    ASSERT_TRUE(spinUntil([this] { return !finished.isEmpty(); }));
+    EXPECT_EQ(deleteCalls(*fx.device), (QStringList{QStringLiteral("deleteApp(com.example.a)"),
+                                                     QStringLiteral("deleteApp(com.example.c)")}));
+    EXPECT_EQ(finished.first(), (QList<DeleteOutcome>{DeleteOutcome{a, QStringLiteral("Alpha"), std::nullopt},
+                                                      DeleteOutcome{c, QStringLiteral("Gamma"), std::nullopt}}));
+}
+
+TEST_F(DeleteSheetTest, NothingKnownLeavesNothingToDelete)
+{
+    const QPointer<DeleteSheet> sheet = openSheet({QStringLiteral("com.example.x"), QStringLiteral("com.example.y")});
+
+    EXPECT_TRUE(sheet->rows().isEmpty());
+    EXPECT_EQ(text(sheet, "deleteSheetTitle"), QStringLiteral("Delete 0 apps?"));
+    EXPECT_EQ(text(sheet, "deleteSheetTotal"), QStringLiteral("Frees about ") + formatFileBytes(0) + u'.');
+    EXPECT_FALSE(part<QPushButton>(sheet, "deleteSheetDelete")->isEnabled());
+    QTest::keyClick(sheet, Qt::Key_Return);
+    spinFor(50ms);
+    EXPECT_TRUE(deleteCalls(*fx.device).isEmpty());
+    EXPECT_TRUE(finished.isEmpty());
+}
+
+TEST_F(DeleteSheetTest, HoldsWhileRunningAndHandsTheOutcomesOverOnce)
+{
+    fx.device->hold(Op::deleteApp, &gate);
+    const QPointer<DeleteSheet> sheet = openSheet({a, b});
+    auto *cancel = part<QPushButton>(sheet, "deleteSheetCancel");
+    auto *remove = part<QPushButton>(sheet, "deleteSheetDelete");
+
+    // Return with the focus on Cancel still means Delete.
+    cancel->setFocus();
+    QTest::keyClick(cancel, Qt::Key_Return);
+
+    ASSERT_TRUE(sheet->isRunning());
+    auto *bar = part<QProgressBar>(sheet, "deleteSheetProgress");
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->minimum(), 0);
+    EXPECT_EQ(bar->maximum(), 2);
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_EQ(text(sheet, "deleteSheetProgressLabel"), QStringLiteral("Deleting Alpha…"));
+    EXPECT_FALSE(cancel->isEnabled());
+    EXPECT_FALSE(remove->isEnabled());
+
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    sheet->close();
+    spinFor(50ms);
+    ASSERT_FALSE(sheet.isNull());
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_TRUE(finished.isEmpty());
+
+    gate.open();
+    ASSERT_TRUE(spinUntil([&] { return events.size() == 2; }));
+    EXPECT_TRUE(sheet.isNull() || !sheet->isVisible());
+    // The queued reaction to finished() runs after the callback.
+    EXPECT_EQ(events, (QStringList{QStringLiteral("onFinished"), QStringLiteral("finished")}));
+    ASSERT_EQ(finished.size(), 1);
+    EXPECT_EQ(finished.first(), (QList<DeleteOutcome>{DeleteOutcome{a, QStringLiteral("Alpha"), std::nullopt},
+                                                      DeleteOutcome{b, QStringLiteral("Beta"), std::nullopt}}));
+    spinFor(50ms);
+    EXPECT_EQ(finished.size(), 1);
+}
+
+enum class CancelBy { button, escape };
+
+class DeleteSheetCancel : public DeleteSheetTest, public testing::WithParamInterface<CancelBy> {};
+
+TEST_P(DeleteSheetCancel, ClosesWithoutTouchingTheState)
+{
+    const QList<AppRow> rows = fx.state().rows();
+    const qint64 generation = fx.state().refreshGeneration();
+    const qsizetype callsBefore = fx.device->calls().size();
+    const QPointer<DeleteSheet> sheet = openSheet({a, b});
+
+    if (GetParam() == CancelBy::button)
+        part<QPushButton>(sheet, "deleteSheetCancel")->click();
+    else
+        QTest::keyClick(sheet, Qt::Key_Escape);
+
+    ASSERT_TRUE(spinUntil([&] { return sheet.isNull() || !sheet->isVisible(); }));
+    spinFor(50ms);
+    EXPECT_TRUE(finished.isEmpty());
+    EXPECT_EQ(fx.device->calls().size(), callsBefore);
+    EXPECT_EQ(fx.state().rows(), rows);
+    EXPECT_EQ(fx.state().refreshGeneration(), generation);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, DeleteSheetCancel, testing::Values(CancelBy::button, CancelBy::escape),
+                         [](const auto &info) { return info.param == CancelBy::button ? "Cancel" : "Escape"; });
+
+TEST_F(DeleteSheetTest, AGoneDeviceStillEndsTheRunWithNoOutcomes)
+{
+    showRows(QStringLiteral("gone"));
+    const QPointer<DeleteSheet> sheet = openSheet({a, b});
+    // No listed device has the selection: the sheet cannot name the device.
+    EXPECT_EQ(text(sheet, "deleteSheetWarning"),
+              QStringLiteral("Deletes the app and all of its data from the simulator. This cannot be undone."));
+
+    part<QPushButton>(sheet, "deleteSheetDelete")->click();
+    ASSERT_TRUE(spinUntil([this] { return !finished.isEmpty(); }));
+    spinFor(50ms);
+    ASSERT_EQ(finished.size(), 1);
+    EXPECT_TRUE(finished.first().isEmpty());
+    EXPECT_EQ(fx.state().banner(), kDisconnectedBanner);
+    EXPECT_TRUE(sheet.isNull() || !sheet->isVisible());
+}
+
+TEST_F(DeleteSheetTest, AWindowClosedMidDeleteGetsNoCallback)
+{
+    fx.device->hold(Op::deleteApp, &gate);
+    auto window = std::make_unique<QWidget>();
+    window->resize(600, 400);
+    window->show();
+    const QPointer<DeleteSheet> sheet = openSheet({a, b}, window.get());
+    part<QPushButton>(sheet, "deleteSheetDelete")->click();
+    ASSERT_EQ(fx.device->waiting(), 1);
+
+    window.reset();
+    EXPECT_TRUE(sheet.isNull());
+    gate.open();
+    ASSERT_TRUE(spinUntil([this] { return !fx.state().deleteProgress() && fx.device->waiting() == 0; }));
+    spinFor(50ms);
+    EXPECT_TRUE(finished.isEmpty());
+    EXPECT_EQ(deleteCalls(*fx.device).size(), 2);
+}
+
+TEST_F(DeleteSheetTest, OutsideNamesStayPlainText)
+{
+    fx.showCatalogue();
+    const QPointer<DeleteSheet> sheet = openSheet({catalogue::markup});
+    EXPECT_EQ(listedNames(sheet), QStringList{QStringLiteral("<b>X</b> & Co")});
+    expectPlainLabels(sheet);
+}
+
+} // namespace

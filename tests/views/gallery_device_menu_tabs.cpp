@@ -1,0 +1,45 @@
+#include "device_menu.h"
+#include "fake_device_provider.h"
+#include "gallery.h"
+#include "status_tabs.h"
+#include "view_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace brindlecap;
+using namespace brindlecap::test;
+
+namespace {
+
+// One short USB name under a header wider than it, and two simulators.
+TEST(Gallery, DeviceMenu)
+{
+    ViewFixtureOptions options;
+    options.testDevice = DeviceDescriptor{QStringLiteral("zed"), QStringLiteral("Zed"), DeviceKind::usb, QString(),
+                                          QStringLiteral("iPhone15,2")};
+    ViewFixture fx(options);
+    fx.state().setExtraTestProviders(
+        {std::make_shared<FakeDeviceProvider>(DeviceDescriptor{QStringLiteral("mini"), QStringLiteral("iPad mini"),
+                                                               DeviceKind::simulator, QStringLiteral("iOS 18.2"),
+                                                               QStringLiteral("Simulator")}),
+         std::make_shared<FakeDeviceProvider>(devices::iPhone16Descriptor())});
+    fx.state().setSelectedDeviceID(QStringLiteral("zed"));
+    fx.settle();
+
+    const QSize size = DeviceMenu(fx.env()).sizeHint();
+    shootScene(QStringLiteral("device-menu"), size, [&fx] { return std::make_unique<DeviceMenu>(fx.env()); });
+}
+
+TEST(Gallery, StatusTabs)
+{
+    ViewFixture fx;
+    fx.showCatalogue();
+    fx.state().select(AppTab::status(Staleness::updateAvailable));
+    const int height = StatusTabs(fx.env()).height();
+    shootScene(QStringLiteral("status-tabs"), QSize(600, height),
+               [&fx] { return std::make_unique<StatusTabs>(fx.env()); });
+}
+
+} // namespace

@@ -1,0 +1,141 @@
+#include "spin_until.h"
+#include "toolbar_search.h"
+#include "view_checks.h"
+#include "view_fixture.h"
+
+#include <QAction>
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace brindlecap;
+using namespace brindlecap::test;
+
+namespace {
+
+// A window with the search in a toolbar and one more field to move the
+// focus to, as the table takes it in the real window.
+class ToolbarSearchTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        auto *layout = new QVBoxLayout(&window);
+        auto *toolBar = new QToolBar;
+        search.addTo(toolBar);
+        layout->addWidget(toolBar);
+        other = new QLineEdit;
+        other->setObjectName(QStringLiteral("other"));
+        layout->addWidget(other);
+        QObject::connect(&fx.state(), &AppState::searchTextChanged, [this] { texts.append(fx.state().searchText()); });
+        window.resize(500, 120);
+        showAndActivate(window);
+        other->setFocus(Qt::OtherFocusReason);
+    }
+
+    bool collapsed() const
+    {
+        return search.searchAction()->isVisible() && !search.fieldAction()->isVisible() && !search.isExpanded();
+    }
+    bool expanded() const
+    {
+        return !search.searchAction()->isVisible() && search.fieldAction()->isVisible() && search.isExpanded();
+    }
+
+    void pressCtrlF(QWidget *target) { QTest::keyClick(target, Qt::Key_F, Qt::ControlModifier); }
+
+    ViewFixture fx;
+    QWidget window;
+    ToolbarSearch search{fx.env(), QStringLiteral("Name or bundle ID")};
+    QLineEdit *other = nullptr;
+    QStringList texts;
+};
+
+TEST_F(ToolbarSearchTest, OpensTypesClosesAndKeepsATypedSearch)
+{
+    QLineEdit *field = search.field();
+    ASSERT_TRUE(collapsed());
+    EXPECT_EQ(field->placeholderText(), QStringLiteral("Name or bundle ID"));
+    EXPECT_EQ(field->width(), 220);
+
+    // Ctrl+F opens the field, which takes the focus one turn later.
+    pressCtrlF(other);
+    EXPECT_TRUE(expanded());
+    ASSERT_TRUE(spinUntil([&] { return field->hasFocus(); }));
+
+    // Every keystroke filters.
+    QTest::keyClicks(field, QStringLiteral("ma"));
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("m"), QStringLiteral("ma")}));
+
+    // The state echoes each keystroke back; an equal text must not move
+    // the cursor to the end.
+    field->setCursorPosition(1);
+    QTest::keyClick(field, Qt::Key_X);
+    EXPECT_EQ(fx.state().searchText(), QStringLiteral("mxa"));
+    EXPECT_EQ(field->cursorPosition(), 2);
+
+    // Escape clears and closes in one step.
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_EQ(fx.state().searchText(), QString());
+    EXPECT_EQ(field->text(), QString());
+    EXPECT_TRUE(collapsed());
+
+    // Opened and left empty: the field closes when the focus moves on.
+    other->setFocus(Qt::OtherFocusReason);
+    pressCtrlF(other);
+    ASSERT_TRUE(spinUntil([&] { return field->hasFocus(); }));
+    other->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(collapsed());
+
+    // Left with text: it stays open, and Ctrl+F does nothing more.
+    pressCtrlF(other);
+    ASSERT_TRUE(spinUntil([&] { return field->hasFocus(); }));
+    QTest::keyClicks(field, QStringLiteral("q"));
+    other->setFocus(Qt::MouseFocusReason);
+    EXPECT_TRUE(expanded());
+    EXPECT_EQ(field->text(), QStringLiteral("q"));
+    pressCtrlF(other);
+    spinFor(std::chrono::milliseconds(50));
+    EXPECT_TRUE(other->hasFocus());
+    EXPECT_TRUE(expanded());
+    EXPECT_EQ(fx.state().searchText(), QStringLiteral("q"));
+
+    // Return with an empty field closes it too.
+    field->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(field, Qt::Key_Backspace);
+    EXPECT_TRUE(expanded());
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_TRUE(collapsed());
+}
+
+TEST_F(ToolbarSearchTest, ASearchSetElsewhereOpensTheField)
+{
+    fx.state().setSearchText(QStringLiteral("x"));
+    EXPECT_TRUE(expanded());
+    EXPECT_EQ(search.field()->text(), QStringLiteral("x"));
+    ASSERT_TRUE(spinUntil([&] { return search.field()->hasFocus(); }));
+
+    // A popup or another window taking the focus does not end the editing.
+    fx.state().setSearchText(QString());
+    EXPECT_EQ(search.field()->text(), QString());
+    QFocusEvent popup(QEvent::FocusOut, Qt::PopupFocusReason);
+    QCoreApplication::sendEvent(search.field(), &popup);
+    EXPECT_TRUE(expanded());
+}
+
+TEST_F(ToolbarSearchTest, ShortcutHelpUsesThePlatformsKeyNames)
+{
+    const QString help = search.searchAction()->toolTip();
+    EXPECT_TRUE(help.contains(QStringLiteral("Ctrl+F"))) << help.toStdString();
+    EXPECT_FALSE(help.contains(u'⌘'));
+    EXPECT_EQ(help, QStringLiteral("Search by name or bundle ID (Ctrl+F)"));
+    EXPECT_EQ(search.searchAction()->text(), QStringLiteral("Search"));
+    EXPECT_EQ(search.searchAction()->property("symbol").toString(), QStringLiteral("magnifyingglass"));
+    EXPECT_EQ(search.field()->toolTip(), QStringLiteral("Search by name or bundle ID; Escape clears and closes"));
+}
+
+} // namespace
