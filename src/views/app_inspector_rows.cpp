@@ -1,0 +1,244 @@
+#include "app_inspector_rows.h"
+
+#include "app_inspector.h"
+#include "app_row_values.h"
+#include "capability_summaries.h"
+#include "date_formatters.h"
+#include "format_file_bytes.h"
+#include "text_order.h"
+#include "web_url.h"
+
+#include <algorithm>
+
+namespace brindlecap {
+
+InspectorRow InspectorRow::section(const QString &title, bool first)
+{
+    return InspectorRow{Kind::section, title, {}, {}, first};
+}
+
+InspectorRow InspectorRow::plain(const QString &label, const QString &value)
+{
+    return InspectorRow{Kind::plain, label, value, {}, false};
+}
+
+InspectorRow InspectorRow::withTooltip(const QString &label, const QString &value, const QString &tooltip)
+{
+    return InspectorRow{Kind::tooltip, label, value, tooltip, false};
+}
+
+namespace {
+
+const QString dash = QStringLiteral("\u2014");
+
+QString textOrDash(const std::optional<QString> &text)
+{
+    return text ? *text : dash;
+}
+
+QString dateOrDash(const std::optional<QDateTime> &date)
+{
+    return date ? mediumDateFormatter().string(*date) : dash;
+}
+
+QString bytesOrDash(std::optional<qint64> bytes)
+{
+    return bytes ? formatFileBytes(*bytes) : dash;
+}
+
+QString numberOrDash(std::optional<qint64> number)
+{
+    return number ? QString::number(*number) : dash;
+}
+
+QList<InspectorRow> appStoreSection(const AppRow &row)
+{
+    const StoreListing *listing = row.store.listing();
+    const auto fromListing = [listing](auto member) {
+        return listing ? listing->*member : std::nullopt;
+    };
+    return {
+        InspectorRow::section(QStringLiteral("App Store"), true),
+        InspectorRow::plain(QStringLiteral("Status"), row.store.displayText()),
+        InspectorRow::plain(QStringLiteral("Version"), textOrDash(fromListing(&StoreListing::version))),
+        InspectorRow::plain(QStringLiteral("Latest release"),
+                            dateOrDash(fromListing(&StoreListing::currentVersionReleaseDate))),
+        InspectorRow::plain(QStringLiteral("First released"), dateOrDash(releaseDate(row))),
+        InspectorRow::plain(QStringLiteral("Developer"), textOrDash(fromListing(&StoreListing::sellerName))),
+        InspectorRow::plain(QStringLiteral("Download size"), bytesOrDash(fromListing(&StoreListing::fileSizeBytes))),
+    };
+}
+
+QString locationTooltip(const std::optional<HomeScreenLocation> &location)
+{
+    if (!location)
+        return QStringLiteral("The Home Screen layout could not be read");
+    if (location->place == HomeScreenLocation::Place::appLibrary)
+        return QStringLiteral("Removed from the Home Screen, still installed: find it in the App Library or by searching");
+    return QStringLiteral("Where its icon is on the Home Screen");
+}
+
+QList<InspectorRow> deviceSection(const AppRow &row, const std::optional<DeviceDescriptor> &device)
+{
+    const InstalledApp &app = row.app;
+    const std::optional<AppSizes> &sizes = app.sizes;
+    return {
+        InspectorRow::section(AppInspector::deviceSectionTitle(device)),
+        InspectorRow::plain(QStringLiteral("Version"), textOrDash(app.version)),
+        InspectorRow::plain(QStringLiteral("App size"), bytesOrDash(sizes ? sizes->staticBytes : std::nullopt)),
+        InspectorRow::plain(QStringLiteral("Data size"), bytesOrDash(sizes ? sizes->dynamicBytes : std::nullopt)),
+        InspectorRow::plain(QStringLiteral("Source"), sourceLabel(row)),
+        InspectorRow::plain(QStringLiteral("Minimum iOS"), textOrDash(app.minimumOS)),
+        InspectorRow::plain(QStringLiteral("Install order"), numberOrDash(app.sequenceNumber)),
+        InspectorRow::plain(QStringLiteral("Offloaded"), app.isOffloaded ? QStringLiteral("Yes") : QStringLiteral("No")),
+        InspectorRow::withTooltip(QStringLiteral("Location"), app.homeScreen ? app.homeScreen->label() : dash,
+                                  locationTooltip(app.homeScreen)),
+        InspectorRow::plain(QStringLiteral("First seen by Brindlecap"),
+                            dateOrDash(row.history ? std::optional(row.history->firstSeen) : std::nullopt)),
+    };
+}
+
+QList<InspectorRow> purchaseSection(const AppRow &row)
+{
+    const std::optional<ITunesInfo> &record = row.app.iTunes;
+    const std::optional<QString> storefront = storefrontName(row);
+    return {
+        InspectorRow::section(QStringLiteral("Purchase")),
+        InspectorRow::plain(QStringLiteral("First purchased"), dateOrDash(record ? record->purchaseDate : std::nullopt)),
+        InspectorRow::plain(QStringLiteral("Bought from"),
+                            storefront ? *storefront + QStringLiteral(" App Store") : dash),
+    };
+}
+
+QString iCloudValue(const AppCapabilities &caps)
+{
+    if (!caps.hasEntitlements)
+        return dash;
+    return caps.iCloudServices.isEmpty() ? QStringLiteral("No") : caps.iCloudServices.join(QStringLiteral(", "));
+}
+
+InspectorRow fileSharingRow(const AppCapabilities &caps)
+{
+    const QString label = QStringLiteral("File sharing");
+    if (!caps.fileSharing)
+        return InspectorRow::withTooltip(label, QStringLiteral("No"), QStringLiteral("Its Documents folder is not shared"));
+    if (caps.opensDocumentsInPlace)
+        return InspectorRow::withTooltip(label, QStringLiteral("Files app"),
+                                         QStringLiteral("Its Documents folder shows in the Files app and in Finder"));
+    return InspectorRow::withTooltip(label, QStringLiteral("Finder"),
+                                     QStringLiteral("Its Documents folder shows in Finder, not in the Files app"));
+}
+
+QString insecureHTTPTooltip(const AppCapabilities::TransportSecurity &security)
+{
+    if (security.allowsArbitraryLoads)
+        return QStringLiteral("App Transport Security is off: plain HTTP to any server");
+    if (!security.insecureDomains.isEmpty())
+        return QStringLiteral("Plain HTTP allowed for ") + security.insecureDomains.join(QStringLiteral(", "));
+    return QStringLiteral("HTTPS only");
+}
+
+QList<InspectorRow> promptRows(const AppCapabilities &caps)
+{
+    if (caps.privacyPrompts.isEmpty())
+        return {InspectorRow::plain(QStringLiteral("Prompts"), QStringLiteral("None declared"))};
+    QList<InspectorRow> rows;
+    for (const auto &prompt : caps.privacyPrompts)
+        rows.append(InspectorRow::withTooltip(label(prompt), prompt.reason.isEmpty() ? dash : prompt.reason,
+                                              prompt.reason));
+    return rows;
+}
+
+// A store answer can name any scheme; only web pages are offered.
+std::optional<QUrl> webUrl(const std::optional<QUrl> &url)
+{
+    return url && isWebUrl(*url) ? url : std::nullopt;
+}
+
+} // namespace
+
+QString AppInspector::deviceSectionTitle(const std::optional<DeviceDescriptor> &device)
+{
+    if (device && device->kind == DeviceKind::simulator)
+        return QStringLiteral("In this simulator");
+    if (device && device->model.startsWith(QStringLiteral("iPad")))
+        return QStringLiteral("On this iPad");
+    return QStringLiteral("On this iPhone");
+}
+
+QList<InspectorRow> AppInspector::detailRows(const AppRow &row, const std::optional<DeviceDescriptor> &device,
+                                             std::optional<bool> onIPad)
+{
+    QList<InspectorRow> rows = appStoreSection(row);
+    rows += deviceSection(row, device);
+    rows += purchaseSection(row);
+    if (row.app.capabilities)
+        rows += capabilitySections(*row.app.capabilities, onIPad);
+    return rows;
+}
+
+QList<InspectorRow> AppInspector::capabilitySections(const AppCapabilities &caps, std::optional<bool> onIPad)
+{
+    QList<InspectorRow> rows = {
+        InspectorRow::section(QStringLiteral("Capabilities")),
+        InspectorRow::withTooltip(QStringLiteral("Background"), backgroundModesSummary(caps).value_or(QStringLiteral("None")),
+                                  QStringLiteral("Background modes the app declares")),
+        InspectorRow::plain(QStringLiteral("Push notifications"), pushSummary(caps)),
+        InspectorRow::plain(QStringLiteral("iCloud"), iCloudValue(caps)),
+        InspectorRow::plain(QStringLiteral("App groups"),
+                            caps.appGroups.isEmpty() ? QStringLiteral("None") : caps.appGroups.join(u'\n')),
+        InspectorRow::plain(QStringLiteral("Runs on"), textOrDash(deviceFamiliesSummary(caps, onIPad))),
+        fileSharingRow(caps),
+        InspectorRow::withTooltip(QStringLiteral("URL schemes"), urlSchemesSummary(caps).value_or(QStringLiteral("None")),
+                                  caps.urlSchemes.join(QStringLiteral(", "))),
+        InspectorRow::withTooltip(QStringLiteral("Insecure HTTP"), transportSecuritySummary(caps),
+                                  insecureHTTPTooltip(caps.transportSecurity)),
+        InspectorRow::section(QStringLiteral("Can ask for")),
+    };
+    rows += promptRows(caps);
+    return rows;
+}
+
+QList<InspectorLink> AppInspector::links(const AppRow &row)
+{
+    const StoreListing *listing = row.store.listing();
+    if (!listing)
+        return {};
+    QList<InspectorLink> result;
+    if (const auto url = webUrl(listing->trackViewURL))
+        result.append({InspectorLink::Kind::appStore, tr("Open in App Store"), {}, *url,
+                       url->toString(QUrl::FullyEncoded), Symbol::storefront});
+    if (const auto url = webUrl(listing->sellerURL))
+        result.append({InspectorLink::Kind::developerWebsite, tr("Developer website "), url->host(), *url,
+                       url->toString(QUrl::FullyEncoded), Symbol::globe});
+    if (const auto url = webUrl(listing->artistViewURL)) {
+        const QString artist = listing->artistName.value_or(QString()).trimmed();
+        const QString text = artist.isEmpty() ? tr("More by this developer") : tr("More by %1").arg(artist);
+        result.append({InspectorLink::Kind::moreBy, text, {}, *url,
+                       tr("Every iPhone app this developer sells, in your web browser"), Symbol::squareGrid2x2});
+    }
+    return result;
+}
+
+QList<std::pair<QString, QString>> AppInspector::attributeRows(const QMap<QString, QString> &attributes)
+{
+    QList<std::pair<QString, QString>> rows;
+    rows.reserve(attributes.size());
+    for (auto it = attributes.cbegin(); it != attributes.cend(); ++it)
+        rows.append({it.key(), it.value()});
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const auto &a, const auto &b) { return codePointLess(a.first, b.first); });
+    return rows;
+}
+
+QString AppInspector::attributesTitle(qsizetype count)
+{
+    return tr("All attributes (%1)").arg(count);
+}
+
+QString AppInspector::selectionNote(qint64 count)
+{
+    return tr("%1 apps selected; showing the first").arg(count);
+}
+
+} // namespace brindlecap
