@@ -1,5 +1,6 @@
 #include "command_line_tool.h"
 
+#include "atomic_file_writer.h"
 #include "device_registry.h"
 #include "error.h"
 #include "json_encoder.h"
@@ -7,14 +8,9 @@
 #include "standard_streams.h"
 
 #include <QCoro/QCoroTimer>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
 #include <exception>
 
@@ -40,29 +36,12 @@ QByteArray encodeArray(const QList<T> &values)
     return sharedJSONEncoder().encode(QJsonDocument(array));
 }
 
-// Opened by the system rather than by name through QFile, which would take a
-// path beginning with ":" for a built-in resource instead of the user's file.
-bool writeInPlace(const QString &path, const QByteArray &bytes, QString &problem)
+// main decodes the arguments as UTF-8 and turns bytes that are not into
+// U+FFFD, which no device or bundle identifier holds. Such an identifier
+// would reach the device as other text than the one typed.
+bool isReadable(const QString &identifier)
 {
-    const int descriptor = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (descriptor < 0) {
-        problem = qt_error_string(errno);
-        return false;
-    }
-    QFile file;
-    if (!file.open(descriptor, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(descriptor);
-        problem = file.errorString();
-        return false;
-    }
-    bool written = file.write(bytes) == bytes.size() && file.flush();
-    if (written) {
-        file.close();
-        written = file.error() == QFileDevice::NoError;
-    }
-    if (!written)
-        problem = file.errorString();
-    return written;
+    return !identifier.contains(QChar::ReplacementCharacter);
 }
 
 } // namespace
@@ -183,6 +162,11 @@ int CommandLineTool::noSuchDevice(const QString &id)
     return fail(QStringLiteral("No such device: ") + id, 1);
 }
 
+int CommandLineTool::unreadable(const QString &what, const QString &identifier)
+{
+    return fail(QStringLiteral("Not a valid UTF-8 ") + what + QStringLiteral(": ") + identifier, 1);
+}
+
 void CommandLineTool::print(const QByteArray &line)
 {
     m_output(line + '\n');
@@ -202,6 +186,8 @@ QCoro::Task<int> CommandLineTool::list(CLICommand::List command)
     const Connection connection = co_await std::move(connecting);
     if (!connection.provider)
         co_return noSuchDevice(command.deviceID);
+    if (!isReadable(command.deviceID))
+        co_return unreadable(QStringLiteral("device ID"), command.deviceID);
     const std::shared_ptr<DeviceProvider> provider = connection.provider;
 
     QCoro::Task<QList<InstalledApp>> reading = provider->apps(command.includeSystem);
@@ -229,6 +215,10 @@ QCoro::Task<int> CommandLineTool::deleteApp(CLICommand::Delete command)
     const Connection connection = co_await std::move(connecting);
     if (!connection.provider)
         co_return noSuchDevice(command.deviceID);
+    if (!isReadable(command.deviceID))
+        co_return unreadable(QStringLiteral("device ID"), command.deviceID);
+    if (!isReadable(command.bundleID))
+        co_return unreadable(QStringLiteral("bundle ID"), command.bundleID);
     const std::shared_ptr<DeviceProvider> provider = connection.provider;
 
     // No installed or removable check: the device's answer decides.
@@ -245,17 +235,21 @@ QCoro::Task<int> CommandLineTool::dump(CLICommand::Dump command)
     const Connection connection = co_await std::move(connecting);
     if (!connection.provider)
         co_return noSuchDevice(command.deviceID);
+    if (!isReadable(command.deviceID))
+        co_return unreadable(QStringLiteral("device ID"), command.deviceID);
     const std::shared_ptr<DeviceProvider> provider = connection.provider;
 
     QCoro::Task<QList<InstalledApp>> reading = provider->apps(true);
     const QList<InstalledApp> apps = co_await std::move(reading);
     const QByteArray bytes = encodeArray(apps);
 
-    // Written in place, not through a temporary file: the path may be
-    // /dev/stdout or a FIFO.
-    QString problem;
-    if (!writeInPlace(command.outputPath, bytes, problem))
-        co_return fail(QStringLiteral("Could not write to ") + command.outputPath + QStringLiteral(": ") + problem, 1);
+    try {
+        writeUserFile(command.outputPath, bytes);
+    } catch (const FileWriteError &error) {
+        co_return fail(QStringLiteral("Could not write to ") + command.outputPath + QStringLiteral(": ")
+                           + error.reason(),
+                       1);
+    }
     print((QStringLiteral("Wrote ") + QString::number(apps.size()) + QStringLiteral(" apps to ")
            + command.outputPath).toUtf8());
     co_return 0;

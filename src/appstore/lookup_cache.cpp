@@ -1,10 +1,11 @@
 #include "lookup_cache.h"
 
+#include "app_paths.h"
 #include "atomic_file_writer.h"
+#include "bounded_file_reader.h"
 #include "iso8601.h"
 #include "json_read.h"
 
-#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QStandardPaths>
@@ -14,6 +15,10 @@ namespace brindlecap {
 namespace {
 
 constexpr qint64 layoutVersion = 2;
+
+// Far above the entries of any real library, far below what would hurt to
+// hold in memory.
+constexpr qint64 maxCacheFileBytes = 64 * 1024 * 1024;
 
 QString keyFor(const QString &storefront, const QString &bundleID)
 {
@@ -77,10 +82,12 @@ LookupCache::LookupCache(std::optional<QString> filePath, double ttl)
 {
     if (!m_filePath)
         return;
-    QFile file(*m_filePath);
-    if (!file.open(QIODevice::ReadOnly))
+    // A FIFO, a device or an oversized file reads as no cache: a plain read
+    // would wait for a writer forever or fill the memory.
+    const std::optional<QByteArray> bytes = readBoundedRegularFile(*m_filePath, maxCacheFileBytes);
+    if (!bytes)
         return;
-    if (auto entries = decodeCacheFile(file.readAll()))
+    if (auto entries = decodeCacheFile(*bytes))
         m_entries = std::move(*entries);
 }
 
@@ -88,7 +95,7 @@ QString LookupCache::defaultFilePath()
 {
     const QString folder =
         QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/Brindlecap");
-    QDir().mkpath(folder);
+    ensureFolder(folder);
     return folder + QStringLiteral("/lookup.json");
 }
 

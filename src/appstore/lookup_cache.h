@@ -27,9 +27,10 @@ struct CachedLookup {
 class LookupCache
 {
 public:
-    // Loads the file at once. A file that is missing, unreadable, malformed
-    // anywhere or of another layout version gives an empty cache and is left
-    // in place for the next save() to replace. No path: memory only.
+    // Loads the file at once. A file that is missing, unreadable, not a
+    // regular file of at most 64 MiB, malformed anywhere or of another
+    // layout version gives an empty cache and is left in place for the next
+    // save() to replace. No path: memory only.
     explicit LookupCache(std::optional<QString> filePath, double ttl = 86400);
 
     // <Caches>/Brindlecap/lookup.json. Creates the folder on every call

@@ -3,6 +3,7 @@
 #include "process_runner.h"
 
 #include <QFile>
+#include <QList>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -11,9 +12,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 extern char **environ;
@@ -127,14 +130,60 @@ pid_t spawn(const QString &executable, const QStringList &arguments, const Pipe 
     return pid;
 }
 
-// Reads what is there; closes the descriptor at the end of the stream.
-void drain(Descriptor &from, QByteArray &into)
+// One output of the child, kept in blocks of fixed size: a single growing
+// array would be copied at each doubling, holding old and new at once, and
+// double the peak memory of a large output.
+class OutputBlocks
 {
-    std::array<char, 65536> buffer;
-    const ssize_t count = ::read(from.get(), buffer.data(), buffer.size());
-    if (count > 0)
-        into.append(buffer.data(), count);
-    else if (count == 0 || (errno != EINTR && errno != EAGAIN))
+public:
+    static constexpr qsizetype blockSize = 1024 * 1024;
+
+    qsizetype size() const { return m_size; }
+    bool withinLimit() const { return m_size <= ProcessRunner::maxOutputBytes; }
+
+    // Reads what is there, never more than one byte past the limit; false at
+    // the end of the stream or on an error.
+    bool readFrom(int fd)
+    {
+        if (m_blocks.isEmpty() || m_blocks.last().size() == blockSize) {
+            m_blocks.append(QByteArray());
+            m_blocks.last().reserve(blockSize);
+        }
+        QByteArray &block = m_blocks.last();
+        const qsizetype used = block.size();
+        const qsizetype room = std::min(blockSize - used, ProcessRunner::maxOutputBytes + 1 - m_size);
+        block.resize(used + room);
+        const ssize_t count = ::read(fd, block.data() + used, size_t(room));
+        block.resize(used + std::max<qsizetype>(count, 0));
+        if (count > 0) {
+            m_size += count;
+            return true;
+        }
+        return count < 0 && (errno == EINTR || errno == EAGAIN);
+    }
+
+    QByteArray take()
+    {
+        if (m_blocks.size() == 1)
+            return std::exchange(m_blocks.first(), QByteArray());
+        QByteArray all;
+        all.reserve(m_size);
+        for (QByteArray &block : m_blocks)
+            all.append(std::exchange(block, QByteArray()));
+        m_blocks.clear();
+        m_size = 0;
+        return all;
+    }
+
+private:
+    QList<QByteArray> m_blocks;
+    qsizetype m_size = 0;
+};
+
+// Closes the descriptor at the end of the stream.
+void drain(Descriptor &from, OutputBlocks &into)
+{
+    if (!into.readFrom(from.get()))
         from.close();
 }
 
@@ -190,9 +239,11 @@ ChildOutcome runChildToEnd(const QString &executable, const QStringList &argumen
     if (in.writeEnd.isOpen())
         ::fcntl(in.writeEnd.get(), F_SETFL, O_NONBLOCK);
 
-    ChildOutcome outcome;
+    OutputBlocks stdoutBlocks;
+    OutputBlocks stderrBlocks;
     qsizetype written = 0;
-    while (out.readEnd.isOpen() || err.readEnd.isOpen() || in.writeEnd.isOpen()) {
+    bool withinLimit = true;
+    while (withinLimit && (out.readEnd.isOpen() || err.readEnd.isOpen() || in.writeEnd.isOpen())) {
         std::array<pollfd, 3> watched{};
         nfds_t count = 0;
         const auto watch = [&](const Descriptor &descriptor, short events) {
@@ -211,13 +262,27 @@ ChildOutcome runChildToEnd(const QString &executable, const QStringList &argumen
             if (watched[i].revents == 0)
                 continue;
             if (watched[i].fd == out.readEnd.get())
-                drain(out.readEnd, outcome.stdoutBytes);
+                drain(out.readEnd, stdoutBlocks);
             else if (watched[i].fd == err.readEnd.get())
-                drain(err.readEnd, outcome.stderrBytes);
+                drain(err.readEnd, stderrBlocks);
             else if (watched[i].fd == in.writeEnd.get())
                 feed(in.writeEnd, *stdinData, written);
         }
+        withinLimit = stdoutBlocks.withinLimit() && stderrBlocks.withinLimit();
     }
+    if (!withinLimit) {
+        // Whatever the child started loses its readers with our ends and
+        // gets EPIPE on its next write.
+        ::kill(pid, SIGKILL);
+        out.readEnd.close();
+        err.readEnd.close();
+        in.writeEnd.close();
+        waitForExit(pid);
+        throw ProcessRunner::OutputTooLarge(ProcessRunner::commandText(executable, arguments));
+    }
+    ChildOutcome outcome;
+    outcome.stdoutBytes = stdoutBlocks.take();
+    outcome.stderrBytes = stderrBlocks.take();
     outcome.status = waitForExit(pid);
     return outcome;
 }

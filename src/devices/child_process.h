@@ -22,7 +22,9 @@ struct ChildOutcome {
 // of it is wanted, so the wait is for the pipes, not only for the exit. With
 // stdinData the child reads exactly those bytes, written while its outputs
 // are drained; without it the child reads our standard input. Throws
-// ProcessRunner::LaunchError when the child cannot be started.
+// ProcessRunner::LaunchError when the child cannot be started, and kills it
+// and throws ProcessRunner::OutputTooLarge once one output passes
+// ProcessRunner::maxOutputBytes.
 ChildOutcome runChildToEnd(const QString &executable, const QStringList &arguments,
                            const std::optional<QByteArray> &stdinData);
 

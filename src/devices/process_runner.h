@@ -51,12 +51,28 @@ public:
     QString typeName() const override { return QStringLiteral("LaunchError"); }
 };
 
+// A child that wrote more than maxOutputBytes on one of its outputs. It was
+// killed: such output is no answer the program could use, and reading on
+// would only fill the memory.
+class OutputTooLarge : public Error
+{
+public:
+    explicit OutputTooLarge(const QString &command)
+        : Error(command + QStringLiteral(" wrote more than 64 MiB"))
+    {
+    }
+
+    QString typeName() const override { return QStringLiteral("OutputTooLarge"); }
+};
+
+inline constexpr qsizetype maxOutputBytes = 64 * 1024 * 1024;
+
 QString commandText(const QString &executable, const QStringList &arguments);
 
 // Runs `executable` (an absolute path, no shell) on the background pool and
 // waits without a time limit. Without stdinData the child reads our own
 // standard input. Throws Failure for a non-zero status, LaunchError when the
-// child cannot start. Cancelling the awaiting task does not stop the child.
+// child cannot start, OutputTooLarge when it writes too much. Cancelling the awaiting task does not stop the child.
 QCoro::Task<Result> run(QString executable, QStringList arguments,
                         std::optional<QByteArray> stdinData = std::nullopt);
 

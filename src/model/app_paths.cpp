@@ -1,7 +1,11 @@
 #include "app_paths.h"
 
-#include <QDir>
+#include <QByteArrayList>
+#include <QFile>
 #include <QStandardPaths>
+
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace brindlecap {
 
@@ -27,7 +31,34 @@ QString deviceFileName(QStringView prefix, QStringView deviceID)
 
 bool ensureFolder(const QString &path)
 {
-    return QDir().mkpath(path);
+    const auto isFolder = [](const QByteArray &name) {
+        struct stat status {};
+        return ::stat(name.constData(), &status) == 0 && S_ISDIR(status.st_mode);
+    };
+    QByteArray name = QFile::encodeName(path);
+    while (name.size() > 1 && name.endsWith('/'))
+        name.chop(1);
+    if (name.isEmpty())
+        return false;
+
+    QByteArrayList missing;
+    for (QByteArray current = name; !current.isEmpty();) {
+        struct stat status {};
+        if (::stat(current.constData(), &status) == 0 || errno != ENOENT)
+            break;
+        missing.prepend(current);
+        const qsizetype slash = current.lastIndexOf('/');
+        current = slash <= 0 ? QByteArray() : current.left(slash);
+    }
+    for (const QByteArray &folder : std::as_const(missing)) {
+        // Made by the program, readable by the owner only whatever the
+        // umask; another process may have made it meanwhile.
+        if (::mkdir(folder.constData(), 0700) == 0)
+            ::chmod(folder.constData(), 0700);
+        else if (errno != EEXIST)
+            return false;
+    }
+    return isFolder(name);
 }
 
 } // namespace brindlecap

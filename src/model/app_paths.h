@@ -25,7 +25,9 @@ struct AppPaths {
 // path: a "/" would escape into sub-folders and a NUL would cut the path.
 QString deviceFileName(QStringView prefix, QStringView deviceID);
 
-// Creates the folder with its missing parents; true when it exists afterwards.
+// Creates the folder with its missing parents, each readable by the owner
+// only (0700), since they hold what is on the user's devices; a folder that
+// exists keeps its mode. True when the folder exists afterwards.
 bool ensureFolder(const QString &path);
 
 } // namespace brindlecap

@@ -1,11 +1,18 @@
 #include "app_settings.h"
 
+#include "app_paths.h"
 #include "decoding_error.h"
 #include "json_read.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QSettings>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace brindlecap {
 
@@ -99,6 +106,24 @@ void AppSettings::save(QSettings &settings) const
     // A change is meant to last even if the program ends before QSettings'
     // own deferred write.
     settings.sync();
+}
+
+void protectSettingsFile(const QSettings &settings)
+{
+    const QString path = settings.fileName();
+    if (path.isEmpty() || !QFileInfo(path).isAbsolute())
+        return;
+    if (!ensureFolder(QFileInfo(path).path()))
+        return;
+    // Non-blocking, and changed only when it is a regular file: a FIFO in its
+    // place must neither hang the start nor be touched.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode))
+        ::fchmod(fd, 0600);
+    ::close(fd);
 }
 
 } // namespace brindlecap

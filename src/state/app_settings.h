@@ -46,6 +46,12 @@ struct AppSettings {
     static const QString settingsKey;
 };
 
+// Makes the file behind `settings` readable by its owner only, creating it
+// empty (and its missing folders 0700) when absent, before anything is
+// written: QSettings keeps an existing file's mode when it replaces it.
+// Settings kept elsewhere than in a file are left alone.
+void protectSettingsFile(const QSettings &settings);
+
 // All six keys, always.
 QJsonObject toJson(const AppSettings &settings);
 

@@ -28,6 +28,7 @@ AppState::AppState(Options options, QObject *parent)
     // A folder that cannot be made leaves the cache in memory for this run.
     ensureFolder(m_paths.cacheFolder);
     m_cache = std::make_shared<LookupCache>(m_paths.cacheFolder + QStringLiteral("/lookup.json"), 86400);
+    protectSettingsFile(*m_defaults);
     m_settings = AppSettings::load(*m_defaults);
     m_lookup = makeLookup();
 }

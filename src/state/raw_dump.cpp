@@ -80,7 +80,7 @@ RawDump makeDump(const QList<DeviceDescriptor> &devices, const std::optional<QSt
 
 void writeDump(const RawDump &dump, const QString &path)
 {
-    writeFileAtomically(path, sharedJSONEncoder().encode(QJsonDocument(toJson(dump))));
+    writeUserFile(path, sharedJSONEncoder().encode(QJsonDocument(toJson(dump))));
 }
 
 } // namespace brindlecap

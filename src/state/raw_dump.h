@@ -40,9 +40,10 @@ QJsonObject toJson(const RawDump &dump);
 RawDump makeDump(const QList<DeviceDescriptor> &devices, const std::optional<QString> &selectedDeviceID,
                  const QList<AppRow> &rows, const QDateTime &now);
 
-// Writes the dump through the shared JSON encoder, replacing any file at
-// `path` atomically. Throws FileWriteError, whose description is meant for
-// the user; an existing file is then left as it was.
+// Writes the dump through the shared JSON encoder, replacing a regular file
+// at `path` atomically and keeping its permissions; a FIFO or a device is
+// written in place. Throws FileWriteError, whose description is meant for the
+// user; an existing regular file is then left as it was.
 void writeDump(const RawDump &dump, const QString &path);
 
 } // namespace brindlecap

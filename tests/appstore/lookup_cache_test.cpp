@@ -12,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <ostream>
+#include <sys/stat.h>
+
 namespace brindlecap {
 namespace {
 
@@ -148,6 +152,48 @@ TEST_F(LookupCacheTest, MissingFileOrFolderGivesAnEmptyCache)
     EXPECT_TRUE(LookupCache(file).entries().isEmpty());
     EXPECT_TRUE(LookupCache(dir.path()).entries().isEmpty()) << "a folder is not a readable file";
 }
+
+// Each leaves at `file` something a plain read would block on, or read
+// without end, or hold whole in memory.
+struct UnreadableRow {
+    std::string name;
+    std::function<void(const QString &file)> prepare;
+
+    friend void PrintTo(const UnreadableRow &row, std::ostream *os) { *os << row.name; }
+};
+
+class LookupCacheUnreadableTest : public LookupCacheTest, public ::testing::WithParamInterface<UnreadableRow>
+{
+};
+
+TEST_P(LookupCacheUnreadableTest, GivesAnEmptyCacheWithoutWaiting)
+{
+    GetParam().prepare(file);
+    EXPECT_TRUE(LookupCache(file).entries().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, LookupCacheUnreadableTest,
+    ::testing::Values(
+        UnreadableRow{"FIFO", [](const QString &file) { ASSERT_EQ(::mkfifo(QFile::encodeName(file), 0600), 0); }},
+        UnreadableRow{"link to an endless device",
+                      [](const QString &file) { ASSERT_TRUE(QFile::link("/dev/zero", file)); }},
+        UnreadableRow{"valid but larger than 64 MiB",
+                      [](const QString &file) {
+                          LookupCache cache(file);
+                          cache.store({fullListing(), fetched}, "de", "com.example.app");
+                          cache.save();
+                          QFile grown(file);
+                          ASSERT_TRUE(grown.open(QIODevice::Append));
+                          const QByteArray blanks(1024 * 1024, ' ');
+                          for (int i = 0; i < 64; ++i)
+                              ASSERT_EQ(grown.write(blanks), blanks.size());
+                          grown.close();
+                          ASSERT_TRUE(grown.open(QIODevice::ReadOnly));
+                          ASSERT_TRUE(LookupCache::decodeCacheFile(grown.readAll()).has_value())
+                              << "only its size makes it unreadable";
+                      }}),
+    [](const auto &info) { return test::caseName(info.param.name, info.index); });
 
 TEST_F(LookupCacheTest, KeysDifferingInCaseAreSeparateEntries)
 {

@@ -13,6 +13,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <ostream>
 #include <vector>
 
 using namespace brindlecap;
@@ -177,6 +178,67 @@ TEST(ProcessRunner, ChildStartsWithBrokenPipesEndingIt)
     const qulonglong ignored = mask.toULongLong(&ok, 16);
     ASSERT_TRUE(ok) << result.stdoutBytes.toStdString();
     EXPECT_EQ(ignored & (1ULL << (SIGPIPE - 1)), 0u);
+}
+
+// In kB, from /proc/self/status; -1 when absent.
+qint64 statusKilobytes(const QByteArray &field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
+struct EndlessOutputCase {
+    std::string name;
+    QString script;
+
+    friend void PrintTo(const EndlessOutputCase &c, std::ostream *os) { *os << c.name; }
+};
+
+class EndlessOutput : public ::testing::TestWithParam<EndlessOutputCase> {};
+
+TEST_P(EndlessOutput, KillsTheChildPastTheCapWithoutHoldingMore)
+{
+    // Resets the peak to what is resident now, so earlier tests do not count.
+    {
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        if (clear.open(QIODevice::WriteOnly))
+            clear.write("5");
+    }
+    const qint64 residentBefore = statusKilobytes("VmRSS");
+
+    try {
+        runShell(GetParam().script);
+        ADD_FAILURE() << "no error";
+    } catch (const ProcessRunner::OutputTooLarge &error) {
+        EXPECT_EQ(error.description(), QStringLiteral("/bin/sh -c ") + GetParam().script
+                                           + QStringLiteral(" wrote more than 64 MiB"));
+        EXPECT_EQ(error.typeName(), "OutputTooLarge");
+    }
+
+    const qint64 peak = statusKilobytes("VmHWM");
+    ASSERT_GT(peak, 0);
+    EXPECT_LT(peak - residentBefore, (ProcessRunner::maxOutputBytes + 32 * 1024 * 1024) / 1024)
+        << "peak " << peak << " kB, before " << residentBefore << " kB";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ProcessRunner, EndlessOutput,
+    ::testing::Values(EndlessOutputCase{"standard output", QStringLiteral("exec cat /dev/zero")},
+                      EndlessOutputCase{"standard error", QStringLiteral("exec cat /dev/zero >&2")},
+                      EndlessOutputCase{"from a process the tool left running",
+                                        QStringLiteral("(cat /dev/zero &); exit 0")}),
+    [](const auto &info) { return test::caseName(info.param.name, info.index); });
+
+TEST(ProcessRunner, OutputOfExactlyTheCapIsKept)
+{
+    const auto result = runShell(QStringLiteral("head -c %1 /dev/zero").arg(ProcessRunner::maxOutputBytes));
+    EXPECT_EQ(result.stdoutBytes.size(), ProcessRunner::maxOutputBytes);
 }
 
 TEST(ProcessRunner, InvalidUtf8DecodesWithReplacementCharacters)

@@ -23,6 +23,8 @@
 
 #include <ostream>
 
+#include <unistd.h>
+
 using namespace brindlecap;
 using namespace brindlecap::test;
 
@@ -396,6 +398,61 @@ TEST_F(Program, DumpIntoAMissingFolderFails)
     EXPECT_EQ(outcome.err.count('\n'), 1);
     EXPECT_EQ(outcome.out, "");
 }
+
+TEST_F(Program, DumpIntoAReadOnlyFolderKeepsTheOldFile)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root writes into read-only folders";
+    const QString folder = work + "/kept";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    write(folder + "/out.json", "old dump");
+    ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+
+    const Outcome outcome = run({"--dump", "S-BOOT", "kept/out.json"});
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "Could not write to kept/out.json: Permission denied\n");
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(read(folder + "/out.json"), "old dump");
+}
+
+// --- identifiers that are not UTF-8 -----------------------------------------------
+
+struct RawArgumentsCase {
+    std::string name;
+    QString arguments; // as a shell writes them, printf escapes allowed
+    QByteArray err;
+
+    friend void PrintTo(const RawArgumentsCase &c, std::ostream *os) { *os << c.name; }
+};
+
+class NotUTF8 : public Program, public ::testing::WithParamInterface<RawArgumentsCase> {};
+
+TEST_P(NotUTF8, IsRefusedAfterTheDeviceLookupAndNothingReachesTheDevice)
+{
+    // QProcess passes arguments as UTF-8, so a shell hands over the raw bytes.
+    const Outcome outcome = run({"-c", "exec \"$0\" " + GetParam().arguments, fakesProgram}, "/bin/sh");
+
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, GetParam().err);
+    EXPECT_EQ(outcome.out, "");
+    for (const QString &line : logLines("xcrun.log")) {
+        EXPECT_FALSE(line.contains("uninstall")) << line.toStdString();
+        EXPECT_FALSE(line.contains("listapps")) << line.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    E2E, NotUTF8,
+    ::testing::Values(
+        RawArgumentsCase{"delete, bundle ID", R"sh(--delete S-BOOT "$(printf 'com.caf\351')")sh",
+                         "Not a valid UTF-8 bundle ID: com.caf\xEF\xBF\xBD\n"},
+        RawArgumentsCase{"delete, unknown device", R"sh(--delete "$(printf 'S-\351')" com.a)sh",
+                         "No such device: S-\xEF\xBF\xBD\n"},
+        RawArgumentsCase{"list, unknown device", R"sh(--list "$(printf 'S-\351')")sh",
+                         "No such device: S-\xEF\xBF\xBD\n"}),
+    [](const auto &info) { return caseName(info.param.name, info.index); });
 
 // --- no such device, no command ---------------------------------------------------
 

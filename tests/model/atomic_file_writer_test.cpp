@@ -1,11 +1,21 @@
 #include "atomic_file_writer.h"
 
+#include "case_name.h"
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <fcntl.h>
+#include <ostream>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace brindlecap {
@@ -17,11 +27,75 @@ QByteArray contents(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
+mode_t modeOf(const QString &path)
+{
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+bool isFifo(const QString &path)
+{
+    struct stat status {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISFIFO(status.st_mode);
+}
+
+// Sets the umask for one test and puts the old one back.
+class UmaskScope
+{
+public:
+    explicit UmaskScope(mode_t mask)
+        : m_old(::umask(mask))
+    {
+    }
+    ~UmaskScope() { ::umask(m_old); }
+
+private:
+    mode_t m_old;
+};
+
+// Runs writeUserFile in a child process whose files may not grow past
+// `limit` bytes, as on a nearly full disk; SIGXFSZ is ignored so the write
+// fails with EFBIG instead of ending the child. The error's reason, or "".
+QString writeUserFileWithSizeLimit(const QString &path, const QByteArray &bytes, rlim_t limit)
+{
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return QStringLiteral("<no pipe>");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        const rlimit size{limit, limit};
+        ::setrlimit(RLIMIT_FSIZE, &size);
+        ::signal(SIGXFSZ, SIG_IGN);
+        QByteArray reason;
+        try {
+            writeUserFile(path, bytes);
+        } catch (const FileWriteError &error) {
+            reason = error.reason().toUtf8();
+        }
+        [[maybe_unused]] const ssize_t written = ::write(channel[1], reason.constData(), size_t(reason.size()));
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    QByteArray reason;
+    char buffer[256];
+    for (ssize_t count; (count = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+        reason.append(buffer, count);
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return QString::fromUtf8(reason);
+}
+
 class AtomicFileWriterTest : public ::testing::Test
 {
 protected:
     QTemporaryDir dir;
     QString path(const QString &name) const { return dir.filePath(name); }
+    QStringList entries() const
+    {
+        return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    }
 };
 
 TEST_F(AtomicFileWriterTest, ReplacesTheContentAndLeavesNoTemporaryFile)
@@ -65,6 +139,118 @@ TEST_F(AtomicFileWriterTest, ReadOnlyFolderThrowsAndKeepsTheOldContent)
     EXPECT_THROW(writeFileAtomically(file, "new"), FileWriteError);
     QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_EQ(contents(file), "old");
+}
+
+TEST_F(AtomicFileWriterTest, FilesAreForTheOwnerOnlyWhateverTheUmask)
+{
+    const UmaskScope mask(022);
+    const QString fresh = path("fresh.json");
+    const QString old = path("old.json");
+    ASSERT_EQ(::close(::open(QFile::encodeName(old).constData(), O_WRONLY | O_CREAT, 0644)), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(old).constData(), 0644), 0);
+
+    writeFileAtomically(fresh, "new");
+    writeFileAtomically(old, "replaced");
+
+    EXPECT_EQ(modeOf(fresh), 0600u);
+    EXPECT_EQ(modeOf(old), 0600u);
+    EXPECT_EQ(contents(old), "replaced");
+}
+
+TEST_F(AtomicFileWriterTest, AFifoIsRefusedWithoutWaitingAndKept)
+{
+    const QString fifo = path("cache.json");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+
+    try {
+        writeFileAtomically(fifo, "x");
+        FAIL() << "no error";
+    } catch (const FileWriteError &error) {
+        EXPECT_EQ(error.reason(), "it is not a regular file");
+    }
+    EXPECT_TRUE(isFifo(fifo));
+    EXPECT_EQ(entries(), QStringList{"cache.json"});
+}
+
+// --- files the user names ---------------------------------------------------------
+
+enum class Target { regularFile, linkToRegularFile, fifo };
+
+struct UserFileCase {
+    std::string name;
+    Target target;
+    mode_t oldMode;
+    rlim_t sizeLimit; // RLIM_INFINITY: no limit
+    QString reason;   // empty when the write succeeds
+
+    friend void PrintTo(const UserFileCase &c, std::ostream *os) { *os << c.name; }
+};
+
+class UserFile : public AtomicFileWriterTest, public ::testing::WithParamInterface<UserFileCase> {};
+
+TEST_P(UserFile, ReplacesOrKeepsTheTarget)
+{
+    const UserFileCase &c = GetParam();
+    const QByteArray oldBytes(1000, 'o');
+    const QByteArray newBytes(64 * 1024, 'n');
+    const QString target = path("dump.json");
+    const QString written = c.target == Target::linkToRegularFile ? path("link.json") : target;
+
+    if (c.target == Target::fifo) {
+        ASSERT_EQ(::mkfifo(QFile::encodeName(target).constData(), c.oldMode), 0);
+        QByteArray received;
+        std::thread reader([&] {
+            QFile file(target);
+            if (file.open(QIODevice::ReadOnly))
+                received = file.readAll();
+        });
+        writeUserFile(written, newBytes);
+        reader.join();
+        EXPECT_EQ(received, newBytes);
+        EXPECT_TRUE(isFifo(target));
+        EXPECT_EQ(entries(), QStringList{"dump.json"});
+        return;
+    }
+
+    {
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(oldBytes), oldBytes.size());
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), c.oldMode), 0);
+    if (c.target == Target::linkToRegularFile) {
+        ASSERT_TRUE(QFile::link("dump.json", written));
+    }
+
+    EXPECT_EQ(writeUserFileWithSizeLimit(written, newBytes, c.sizeLimit), c.reason);
+
+    EXPECT_EQ(contents(target), c.reason.isEmpty() ? newBytes : oldBytes);
+    EXPECT_EQ(modeOf(target), c.oldMode);
+    if (c.target == Target::linkToRegularFile) {
+        EXPECT_TRUE(QFileInfo(written).isSymLink());
+        EXPECT_EQ(QFileInfo(written).symLinkTarget(), target);
+    }
+    QStringList expected{"dump.json"};
+    if (c.target == Target::linkToRegularFile)
+        expected.append("link.json");
+    EXPECT_EQ(entries(), expected) << "no temporary file is left";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AtomicFileWriter, UserFile,
+    ::testing::Values(UserFileCase{"a full disk keeps the old file", Target::regularFile, 0644, 4096,
+                                   "File too large"},
+                      UserFileCase{"a 0640 file stays 0640", Target::regularFile, 0640, RLIM_INFINITY, {}},
+                      UserFileCase{"a link's target is replaced and the link kept", Target::linkToRegularFile,
+                                   0600, RLIM_INFINITY, {}},
+                      UserFileCase{"a FIFO receives the whole content", Target::fifo, 0600, RLIM_INFINITY, {}}),
+    [](const auto &info) { return test::caseName(info.param.name, info.index); });
+
+TEST_F(AtomicFileWriterTest, ANewUserFileTakesTheUmasksMode)
+{
+    const UmaskScope mask(027);
+    writeUserFile(path("new.json"), "x");
+    EXPECT_EQ(modeOf(path("new.json")), 0640u);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QNetworkReply>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -131,6 +132,23 @@ TEST_F(AnalyticsWireTest, EventsAndLogLinesArriveAsDocumented)
     const QJsonObject error = bodyOf(requests.at(3));
     EXPECT_EQ(error.value("severity"), QJsonValue(4));
     EXPECT_EQ(error.value("message").toString(), QStringLiteral("Some deletes failed"));
+}
+
+TEST_F(AnalyticsWireTest, NoRequestNamesTheUsersLanguage)
+{
+    QLocale::setDefault(QLocale(QStringLiteral("de_DE")));
+    backend->send(QStringLiteral("tab_viewed"), {{"tab", "all"}});
+    backend->sendLog(QStringLiteral("Some deletes failed"), 4);
+    const auto requests = arrived(2);
+    QLocale::setDefault(QLocale(QStringLiteral("en_US")));
+    ASSERT_EQ(requests.size(), 2);
+
+    for (const auto &request : requests) {
+        // Qt sends the header whatever is asked; only the neutral value is ours.
+        EXPECT_EQ(request.headerValues("Accept-Language"), QList<QByteArray>{"*"}) << request.head.toStdString();
+        EXPECT_FALSE(request.head.contains("de-DE")) << request.head.toStdString();
+        EXPECT_FALSE(request.head.contains("en-US")) << request.head.toStdString();
+    }
 }
 
 TEST_F(AnalyticsWireTest, TheFilterDecidesWhatGoesOut)

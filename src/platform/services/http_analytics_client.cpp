@@ -177,6 +177,10 @@ void HttpAnalyticsClient::post(const QUrl &endpoint, const QByteArray &body)
     // points, so no redirect is followed.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setTransferTimeout(static_cast<int>(m_timeout.count()));
+    // Qt adds "Accept-Language" with the system's locale to every request
+    // that has none, and cannot be told to leave it out; the locale is
+    // something this client never sends, so the header says "any language".
+    request.setRawHeader(QByteArrayLiteral("Accept-Language"), QByteArrayLiteral("*"));
     QNetworkReply *reply = m_network->post(request, body);
     // Fire and forget: a failure is dropped without a word.
     connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
