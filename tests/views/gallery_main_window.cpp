@@ -27,32 +27,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class PaletteScope
-{
-public:
-    explicit PaletteScope(const QPalette &palette)
-        : m_saved(QApplication::palette())
-    {
-        QApplication::setPalette(palette);
-    }
-    ~PaletteScope() { QApplication::setPalette(m_saved); }
-
-private:
-    QPalette m_saved;
-};
-
-bool hasSeveralColours(const QImage &image)
-{
-    const QRgb first = image.pixel(0, 0);
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            if (image.pixel(x, y) != first)
-                return true;
-        }
-    }
-    return false;
-}
-
 // One main window over the 30-app device, Ada's iPhone, with a row selected.
 struct MainScene {
     MainScene()
