@@ -27,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <stdexcept>
 
 using namespace brindlecap;
@@ -160,6 +162,11 @@ struct WiringCase {
     std::function<void(ViewFixture &)> arrange;
     Wiring expected;
 };
+
+void PrintTo(const WiringCase &row, std::ostream *os)
+{
+    *os << row.name;
+}
 
 class MainWindowWiring : public MainWindowTest, public ::testing::WithParamInterface<WiringCase>
 {};
@@ -341,6 +348,11 @@ struct LaunchCase {
     std::optional<bool> automaticUpdateChecks; // none: no updater
     bool expected;
 };
+
+void PrintTo(const LaunchCase &row, std::ostream *os)
+{
+    *os << row.name;
+}
 
 class MainWindowLaunch : public ::testing::TestWithParam<LaunchCase>
 {};
