@@ -59,10 +59,10 @@ int bootClockTimer(std::chrono::milliseconds duration)
     if (fd < 0)
         return -1;
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(duration);
-    itimerspec spec{};
-    spec.it_value.tv_sec = static_cast<time_t>(seconds.count());
-    spec.it_value.tv_nsec = static_cast<long>(std::chrono::nanoseconds(duration - seconds).count());
-    if (timerfd_settime(fd, 0, &spec, nullptr) != 0) {
+    itimerspec expiry{};
+    expiry.it_value.tv_sec = static_cast<time_t>(seconds.count());
+    expiry.it_value.tv_nsec = static_cast<long>(std::chrono::nanoseconds(duration - seconds).count());
+    if (timerfd_settime(fd, 0, &expiry, nullptr) != 0) {
         ::close(fd);
         return -1;
     }
