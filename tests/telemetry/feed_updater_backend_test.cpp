@@ -266,6 +266,17 @@ TEST_F(FeedTest, EveryAssignmentWritesTheFlagAndAnotherProcessReadsIt)
     EXPECT_TRUE(next.automaticallyChecksForUpdates());
 }
 
+TEST_F(FeedTest, TheFlagReachesTheFileWithoutASyncByTheCaller)
+{
+    // The window mode ends with _Exit, which runs no QSettings destructor.
+    auto updater = backend();
+    updater->setAutomaticallyChecksForUpdates(true);
+
+    QFile file(settingsPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("Brindlecap.updates.automaticChecks=true"));
+}
+
 TEST_F(FeedTest, AutomaticChecksRepeatWhileOnAndStopWhenOff)
 {
     for (int i = 0; i < 3; ++i)

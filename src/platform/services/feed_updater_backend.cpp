@@ -83,6 +83,9 @@ bool FeedUpdaterBackend::automaticallyChecksForUpdates() const
 void FeedUpdaterBackend::setAutomaticallyChecksForUpdates(bool on)
 {
     m_settings.setValue(automaticChecksKey, on);
+    // Written at once, as the settings record is: the window mode ends the
+    // process without the destructor that would flush it.
+    m_settings.sync();
     if (!on)
         m_timer.stop();
     else if (isUsable() && m_started && !m_timer.isActive())

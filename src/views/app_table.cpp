@@ -1,0 +1,311 @@
+#include "app_table.h"
+
+#include "app_sort_proxy.h"
+#include "app_state.h"
+#include "app_table_columns.h"
+#include "app_table_delegate.h"
+#include "app_table_model.h"
+#include "default_browser.h"
+#include "web_url.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScopedValueRollback>
+#include <QSet>
+
+#include <algorithm>
+
+namespace brindlecap {
+
+namespace {
+
+QString idAt(const QModelIndex &index)
+{
+    return index.data(AppTableModel::IdRole).toString();
+}
+
+std::optional<QUrl> webUrl(const std::optional<QUrl> &url)
+{
+    return url && isWebUrl(*url) ? url : std::nullopt;
+}
+
+} // namespace
+
+AppTable::AppTable(const ViewEnvironment &env, std::function<void(QStringList)> onDelete, QWidget *parent)
+    : QTableView(parent), m_env(env), m_onDelete(std::move(onDelete)), m_model(new AppTableModel(env, this)),
+      m_proxy(new AppSortProxy(m_model, this))
+{
+    setModel(m_proxy);
+    setItemDelegate(new AppTableDelegate(env, m_model, this));
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setAlternatingRowColors(true);
+    setShowGrid(false);
+    setWordWrap(false);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(std::max(36, 2 * fontMetrics().height() + 6));
+
+    QHeaderView *header = horizontalHeader();
+    header->setSectionsMovable(true);
+    header->setStretchLastSection(false);
+    header->setMinimumSectionSize(60);
+    header->setHighlightSections(false);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    restoreColumns();
+    connect(header, &QHeaderView::sectionMoved, this, &AppTable::saveCurrentColumns);
+    connect(header, &QHeaderView::sectionResized, this, &AppTable::sectionResized);
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(header, &QHeaderView::customContextMenuRequested, this, &AppTable::showColumnMenu);
+
+    // Every new table starts at Name ascending; the sort is never saved.
+    setSortingEnabled(true);
+    sortByColumn(int(AppColumn::name), Qt::AscendingOrder);
+
+    // A reset empties the view's selection, and the sort proxy rearranges
+    // rows through layout changes: neither is the user's choice.
+    connect(m_proxy, &QAbstractItemModel::modelAboutToBeReset, this, [this] { m_selectionGuard = true; });
+    connect(m_proxy, &QAbstractItemModel::modelReset, this, [this] {
+        m_selectionGuard = false;
+        applyStateSelection();
+    });
+    connect(m_proxy, &QAbstractItemModel::layoutAboutToBeChanged, this, [this] { m_selectionGuard = true; });
+    connect(m_proxy, &QAbstractItemModel::layoutChanged, this, [this] { m_selectionGuard = false; });
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &AppTable::tableSelectionChanged);
+    connect(m_env.state, &AppState::selectionChanged, this, &AppTable::applyStateSelection);
+    applyStateSelection();
+
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this, &AppTable::showContextMenu);
+
+    auto *deleteAction = new QAction(tr("Delete"), this);
+    deleteAction->setShortcuts({QKeySequence(Qt::Key_Delete), QKeySequence(Qt::Key_Backspace)});
+    deleteAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(deleteAction, &QAction::triggered, this, &AppTable::deleteSelection);
+    addAction(deleteAction);
+}
+
+void AppTable::deleteSelection()
+{
+    const QSet<QString> selection = m_env.state->selection();
+    if (selection.isEmpty())
+        return;
+    m_onDelete(QStringList(selection.cbegin(), selection.cend()));
+}
+
+QMenu *AppTable::contextMenuFor(const QModelIndex &index)
+{
+    if (!index.isValid())
+        return nullptr;
+    const QString id = idAt(index);
+    const QSet<QString> selection = m_env.state->selection();
+    const QSet<QString> set = selection.contains(id) ? selection : QSet<QString>{id};
+    const QStringList ids(set.cbegin(), set.cend());
+
+    auto *menu = new QMenu(this);
+    QAction *deleteItem = menu->addAction(tr("Delete from Device\u2026"));
+    // Over the selection, not the menu's rows: a removable row clicked
+    // outside a selection that cannot be deleted still offers nothing.
+    deleteItem->setEnabled(m_env.state->canDeleteSelection());
+    connect(deleteItem, &QAction::triggered, this, [this, ids] { m_onDelete(ids); });
+
+    if (set.size() != 1)
+        return menu;
+    const QList<AppRow> rows = m_env.state->rows();
+    const auto row = std::find_if(rows.cbegin(), rows.cend(), [&id](const AppRow &r) { return r.id() == id; });
+    if (row == rows.cend() || !row->store.listing())
+        return menu;
+    const StoreListing &listing = *row->store.listing();
+    Workspace *workspace = m_env.workspace;
+    if (const auto url = webUrl(listing.trackViewURL)) {
+        connect(menu->addAction(tr("Open in App Store")), &QAction::triggered, this,
+                [workspace, url = *url] { openLink(url, *workspace); });
+    }
+    if (const auto url = webUrl(listing.sellerURL)) {
+        connect(menu->addAction(tr("Developer Website")), &QAction::triggered, this,
+                [workspace, url = *url] { openLink(url, *workspace); });
+    }
+    if (const auto url = webUrl(listing.artistViewURL)) {
+        connect(menu->addAction(tr("More by This Developer")), &QAction::triggered, this,
+                [workspace, url = *url] { DefaultBrowser::open(url, *workspace); });
+    }
+    return menu;
+}
+
+QMenu *AppTable::columnMenu()
+{
+    auto *menu = new QMenu(this);
+    const auto &columns = appTableColumns();
+    for (int logical = 0; logical < appColumnCount; ++logical) {
+        QAction *item = menu->addAction(columnTitle(columns[logical]));
+        item->setCheckable(true);
+        item->setChecked(!horizontalHeader()->isSectionHidden(logical));
+        item->setEnabled(columns[logical].hideable);
+        connect(item, &QAction::toggled, this, [this, logical](bool shown) { setColumnShown(logical, shown); });
+    }
+    return menu;
+}
+
+ColumnLayout AppTable::columnLayout() const
+{
+    ColumnLayout layout;
+    const QHeaderView *header = horizontalHeader();
+    for (int logical = 0; logical < appColumnCount; ++logical) {
+        layout.columns << ColumnState{appTableColumns()[logical].id, !header->isSectionHidden(logical),
+                                      m_widths[logical], header->visualIndex(logical)};
+    }
+    return layout;
+}
+
+void AppTable::saveColumns(const ColumnLayout &layout)
+{
+    // No sync(): a resize sends many changes, and the application flushes
+    // what is pending when it quits.
+    ColumnCustomizationStore::save(m_env.state->defaults(), layout);
+}
+
+void AppTable::mousePressEvent(QMouseEvent *event)
+{
+    // The item view would select the clicked row, and the row menu's
+    // delete item depends on the selection staying as it was.
+    if (event->button() == Qt::RightButton) {
+        event->accept();
+        return;
+    }
+    QTableView::mousePressEvent(event);
+    // A click on the one row that is already selected changes nothing in
+    // the view, but it is the user's choice of exactly that row: selected
+    // ids that the search hides are dropped then too.
+    tableSelectionChanged();
+}
+
+void AppTable::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::RightButton) {
+        event->accept();
+        return;
+    }
+    QTableView::mouseReleaseEvent(event);
+}
+
+void AppTable::restoreColumns()
+{
+    const AppliedColumnLayout applied = applyColumnLayout(ColumnCustomizationStore::load(m_env.state->defaults()));
+    const QScopedValueRollback restoring(m_restoring, true);
+    QHeaderView *header = horizontalHeader();
+    for (int logical = 0; logical < appColumnCount; ++logical) {
+        m_widths[logical] = applied.width[logical];
+        header->resizeSection(logical, applied.width[logical]);
+        header->setSectionHidden(logical, !applied.visible[logical]);
+    }
+    for (int visual = 0; visual < appColumnCount; ++visual)
+        header->moveSection(header->visualIndex(applied.visualOrder[visual]), visual);
+}
+
+void AppTable::sectionResized(int logical, int, int newSize)
+{
+    QHeaderView *header = horizontalHeader();
+    // Hidden sections report 0; their last visible width is kept.
+    if (m_restoring || m_clamping || newSize == 0 || header->isSectionHidden(logical))
+        return;
+    // Qt has one minimum for all sections; each column's own is a clamp.
+    const int minimum = appTableColumns()[logical].minWidth;
+    if (newSize < minimum) {
+        const QScopedValueRollback clamping(m_clamping, true);
+        header->resizeSection(logical, minimum);
+    }
+    m_widths[logical] = std::max(newSize, minimum);
+    saveCurrentColumns();
+}
+
+void AppTable::setColumnShown(int logical, bool shown)
+{
+    if (!shown && !appTableColumns()[logical].hideable)
+        return;
+    QHeaderView *header = horizontalHeader();
+    {
+        const QScopedValueRollback restoring(m_restoring, true);
+        header->setSectionHidden(logical, !shown);
+        if (shown)
+            header->resizeSection(logical, m_widths[logical]);
+    }
+    saveCurrentColumns();
+}
+
+void AppTable::saveCurrentColumns()
+{
+    if (!m_restoring)
+        saveColumns(columnLayout());
+}
+
+void AppTable::tableSelectionChanged()
+{
+    if (m_selectionGuard)
+        return;
+    // The table writes exactly what it shows: selected ids that the search
+    // hides are dropped once the user changes the selection.
+    QSet<QString> ids;
+    for (const QModelIndex &index : selectionModel()->selectedRows())
+        ids.insert(idAt(index));
+    m_env.state->setSelection(ids);
+}
+
+void AppTable::applyStateSelection()
+{
+    const QSet<QString> wanted = m_env.state->selection();
+    QItemSelection selection;
+    QSet<QString> shown;
+    int runStart = -1;
+    const int rows = m_proxy->rowCount();
+    const auto endRun = [&](int end) {
+        if (runStart >= 0)
+            selection.select(m_proxy->index(runStart, 0), m_proxy->index(end, appColumnCount - 1));
+        runStart = -1;
+    };
+    for (int row = 0; row < rows; ++row) {
+        const QString id = idAt(m_proxy->index(row, 0));
+        if (wanted.contains(id)) {
+            shown.insert(id);
+            if (runStart < 0)
+                runStart = row;
+        } else {
+            endRun(row - 1);
+        }
+    }
+    endRun(rows - 1);
+
+    QSet<QString> current;
+    for (const QModelIndex &index : selectionModel()->selectedRows())
+        current.insert(idAt(index));
+    // Re-selecting what the user just selected would break a Shift-click
+    // that extends it.
+    if (current == shown)
+        return;
+    const QScopedValueRollback guard(m_selectionGuard, true);
+    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void AppTable::showContextMenu(const QPoint &pos)
+{
+    // No menu over the empty part of the table.
+    QMenu *menu = contextMenuFor(indexAt(pos));
+    if (!menu)
+        return;
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(viewport()->mapToGlobal(pos));
+}
+
+void AppTable::showColumnMenu(const QPoint &pos)
+{
+    QMenu *menu = columnMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(horizontalHeader()->mapToGlobal(pos));
+}
+
+} // namespace brindlecap

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "column_customization_store.h"
+#include "view_environment.h"
+
+#include <QStringList>
+#include <QTableView>
+
+#include <array>
+#include <functional>
+
+class QMenu;
+
+namespace brindlecap {
+
+class AppSortProxy;
+class AppTableModel;
+
+// The app table: AppState's visible rows in 26 columns, sorted by one column
+// (Name ascending at first), with the selection bound to AppState both ways,
+// a row context menu, the delete command and a column layout that is saved
+// on every change and loaded again by every new table.
+class AppTable : public QTableView
+{
+    Q_OBJECT
+
+public:
+    AppTable(const ViewEnvironment &env, std::function<void(QStringList)> onDelete, QWidget *parent = nullptr);
+
+    // Hands AppState's whole selection, hidden rows included, to onDelete;
+    // nothing when it is empty. The Delete and Backspace keys and the Edit
+    // menu's Delete come here.
+    void deleteSelection();
+
+    // The row menu for a clicked row; built, not shown. The caller owns it.
+    QMenu *contextMenuFor(const QModelIndex &index);
+    // One checkable item per column, for the header's context menu. The
+    // caller owns it.
+    QMenu *columnMenu();
+
+    // The layout as the header shows it now, every column included.
+    ColumnLayout columnLayout() const;
+    void saveColumns(const ColumnLayout &layout);
+
+    AppTableModel *tableModel() const { return m_model; }
+    AppSortProxy *sortProxy() const { return m_proxy; }
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    void restoreColumns();
+    void sectionResized(int logical, int oldSize, int newSize);
+    void setColumnShown(int logical, bool shown);
+    void saveCurrentColumns();
+    void tableSelectionChanged();
+    void applyStateSelection();
+    void showContextMenu(const QPoint &pos);
+    void showColumnMenu(const QPoint &pos);
+
+    ViewEnvironment m_env;
+    std::function<void(QStringList)> m_onDelete;
+    AppTableModel *m_model;
+    AppSortProxy *m_proxy;
+    // Hidden sections report a width of 0; this is what they come back at.
+    std::array<int, 26> m_widths{};
+    bool m_restoring = false;
+    bool m_clamping = false;
+    // Set while the selection changes for reasons other than the user: a
+    // reset clears it, and applying the state's selection must not write back.
+    bool m_selectionGuard = false;
+};
+
+} // namespace brindlecap

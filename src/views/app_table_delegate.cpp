@@ -1,0 +1,161 @@
+#include "app_table_delegate.h"
+
+#include "app_icon_view.h"
+#include "app_table_columns.h"
+#include "app_table_model.h"
+#include "icon_cache.h"
+#include "named_color.h"
+#include "status_badge.h"
+#include "text_styles.h"
+
+#include <QAbstractProxyModel>
+#include <QApplication>
+#include <QPainter>
+
+namespace brindlecap {
+
+namespace {
+
+constexpr int iconSize = 28;
+constexpr int iconGap = 8;
+constexpr int lineGap = 1;
+constexpr int versionGap = 4;
+
+QStyle *styleOf(const QStyleOptionViewItem &option)
+{
+    return option.widget ? option.widget->style() : QApplication::style();
+}
+
+// Where the base delegate starts its text, so custom cells line up with it.
+int textMargin(const QStyleOptionViewItem &option)
+{
+    return styleOf(option)->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option.widget) + 1;
+}
+
+void drawLine(QPainter &painter, const QRect &area, const QString &text)
+{
+    const QString elided = painter.fontMetrics().elidedText(text, Qt::ElideRight, area.width());
+    painter.drawText(area, int(Qt::AlignLeft | Qt::AlignVCenter) | Qt::TextSingleLine, elided);
+}
+
+} // namespace
+
+AppTableDelegate::AppTableDelegate(const ViewEnvironment &env, const AppTableModel *model, QObject *parent)
+    : QStyledItemDelegate(parent), m_env(env), m_model(model)
+{
+}
+
+void AppTableDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const auto *proxy = qobject_cast<const QAbstractProxyModel *>(index.model());
+    const int sourceRow = proxy ? proxy->mapToSource(index).row() : index.row();
+    const AppColumn column = AppColumn(index.column());
+    const bool custom = column == AppColumn::name || column == AppColumn::status
+        || (column == AppColumn::version && versionCellContent(m_model->rowAt(sourceRow)).update);
+    if (!custom || sourceRow < 0) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+
+    // The panel first, so selection and the alternating colours show.
+    QStyleOptionViewItem panel = option;
+    initStyleOption(&panel, index);
+    panel.text.clear();
+    styleOf(panel)->drawPrimitive(QStyle::PE_PanelItemViewItem, &panel, painter, panel.widget);
+
+    const bool selected = panel.state & QStyle::State_Selected;
+    const QPalette::ColorGroup group = !(panel.state & QStyle::State_Enabled) ? QPalette::Disabled
+        : (panel.state & QStyle::State_Active)                               ? QPalette::Active
+                                                                              : QPalette::Inactive;
+    const QColor text = panel.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
+
+    painter->save();
+    painter->setClipRect(panel.rect);
+    switch (column) {
+    case AppColumn::name: paintName(*painter, panel, text, sourceRow); break;
+    case AppColumn::version: paintVersion(*painter, panel, text, sourceRow); break;
+    default: paintStatus(*painter, panel, sourceRow); break;
+    }
+    painter->restore();
+}
+
+void AppTableDelegate::paintName(QPainter &painter, const QStyleOptionViewItem &option, const QColor &text,
+                                 int sourceRow) const
+{
+    const AppRow &row = m_model->rowAt(sourceRow);
+    const QRect area = option.rect.adjusted(textMargin(option), 0, -textMargin(option), 0);
+
+    std::optional<QImage> image;
+    if (const std::optional<QUrl> url = artworkURL(row); url && m_env.icons)
+        image = m_env.icons->cached(*url);
+    const QRectF square(area.left(), area.top() + (area.height() - iconSize) / 2.0, iconSize, iconSize);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    AppIconView::paint(painter, square, image ? &*image : nullptr, option.palette);
+
+    const QFont captionFont = textStyleFont(TextStyle::caption);
+    const QFontMetrics nameMetrics(option.font);
+    const QFontMetrics captionMetrics(captionFont);
+    const int left = area.left() + iconSize + iconGap;
+    const int width = std::max(0, area.right() - left);
+    const int top = area.top() + (area.height() - nameMetrics.height() - lineGap - captionMetrics.height()) / 2;
+
+    painter.setFont(option.font);
+    painter.setPen(text);
+    drawLine(painter, QRect(left, top, width, nameMetrics.height()), row.app.displayName);
+
+    painter.setFont(captionFont);
+    const bool selected = option.state & QStyle::State_Selected;
+    painter.setPen(selected ? text : hierarchical(Hierarchy::secondary, option.palette));
+    drawLine(painter, QRect(left, top + nameMetrics.height() + lineGap, width, captionMetrics.height()),
+             row.app.bundleID);
+}
+
+void AppTableDelegate::paintVersion(QPainter &painter, const QStyleOptionViewItem &option, const QColor &text,
+                                    int sourceRow) const
+{
+    const VersionCellContent content = versionCellContent(m_model->rowAt(sourceRow));
+    const bool selected = option.state & QStyle::State_Selected;
+    const QColor colour = selected ? text : namedColor(NamedColor::blue, option.palette);
+    const QRect area = option.rect.adjusted(textMargin(option), 0, -textMargin(option), 0);
+    const QFontMetrics metrics(option.font);
+
+    painter.setFont(option.font);
+    painter.setPen(colour);
+    int x = area.left();
+    const int versionWidth = std::min(metrics.horizontalAdvance(content.version), area.width());
+    drawLine(painter, QRect(x, area.top(), versionWidth, area.height()), content.version);
+    x += versionWidth + versionGap;
+
+    // A glyph rather than the style's arrow icon: without an icon theme Qt
+    // falls back to a round picture that a tint turns into a plain dot.
+    const QFont arrowFont = textStyleFont(TextStyle::caption2);
+    const QString arrow = QStringLiteral("\u2192");
+    const int arrowWidth = QFontMetrics(arrowFont).horizontalAdvance(arrow);
+    painter.setFont(arrowFont);
+    painter.drawText(QRect(x, area.top(), arrowWidth, area.height()), int(Qt::AlignCenter), arrow);
+    x += arrowWidth + versionGap;
+
+    painter.setFont(option.font);
+    drawLine(painter, QRect(x, area.top(), std::max(0, area.right() - x), area.height()),
+             content.update.value_or(QString()));
+}
+
+void AppTableDelegate::paintStatus(QPainter &painter, const QStyleOptionViewItem &option, int sourceRow) const
+{
+    const Staleness status = m_model->rowAt(sourceRow).status;
+    const QSize size = StatusBadge::sizeFor(status);
+    const QRect area = option.rect.adjusted(textMargin(option), 0, 0, 0);
+    const QRect badge(QPoint(area.left(), area.top() + (area.height() - size.height()) / 2), size);
+    // The badge's pale tint would vanish into the selection colour; it keeps
+    // the background it has on an unselected row.
+    if (option.state & QStyle::State_Selected) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(option.palette.color(QPalette::Base));
+        painter.drawRoundedRect(QRectF(badge), badge.height() / 2.0, badge.height() / 2.0);
+    }
+    StatusBadge::paint(painter, badge, status, option.palette);
+}
+
+} // namespace brindlecap

@@ -1,0 +1,125 @@
+#include "settings_texts.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+
+#include <algorithm>
+
+namespace brindlecap {
+
+namespace {
+
+QString translate(const char *text)
+{
+    return QCoreApplication::translate("SettingsWindow", text);
+}
+
+// Spaces of every width and the tab, but no line break: a break inside the
+// field is the user's to keep.
+bool isBlank(QChar c)
+{
+    return c == u'\t' || c.category() == QChar::Separator_Space;
+}
+
+QString trimBlanks(const QString &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isBlank(text.at(begin)))
+        ++begin;
+    while (end > begin && isBlank(text.at(end - 1)))
+        --end;
+    return text.sliced(begin, end - begin);
+}
+
+QString selectedDeviceSentence(const std::optional<DeviceDescriptor> &device,
+                               const std::optional<QString> &deviceStorefront, bool followDeviceStorefront,
+                               const LocaleServices &services)
+{
+    if (!device)
+        return translate("Used once a device is selected. A phone's own App Store country is detected from its "
+                         "purchase metadata.");
+    if (!deviceStorefront)
+        return translate("No App Store country could be detected for %1, so the country above is used.")
+            .arg(device->name);
+    const QString country = regionDisplayName(*deviceStorefront, services);
+    // One arg() call, so that a device name holding "%2" is not filled in.
+    return followDeviceStorefront
+               ? translate("%1 buys its apps from the %2 App Store, so lookups start there.").arg(device->name, country)
+               : translate("%1 buys its apps from the %2 App Store; the country above is used instead.")
+                     .arg(device->name, country);
+}
+
+} // namespace
+
+QString regionDisplayName(const QString &code, const LocaleServices &services)
+{
+    const QString upper = code.toUpper();
+    return services.regionName(upper, QLocale()).value_or(upper);
+}
+
+QList<Storefronts::Region> pickerRegions(QList<Storefronts::Region> regions, const QString &storefront,
+                                         const LocaleServices &services)
+{
+    const bool listed = std::any_of(regions.cbegin(), regions.cend(),
+                                    [&](const Storefronts::Region &region) { return region.code == storefront; });
+    if (!listed)
+        regions.append(Storefronts::Region{storefront, regionDisplayName(storefront, services)});
+    return regions;
+}
+
+QString pickerItemText(const Storefronts::Region &region)
+{
+    return region.name + QStringLiteral(" (") + region.code.toUpper() + u')';
+}
+
+QString storefrontExplanation(const QList<DeviceDescriptor> &devices, const std::optional<QString> &selectedDeviceID,
+                              const std::optional<QString> &deviceStorefront, const AppSettings &settings,
+                              const LocaleServices &services)
+{
+    std::optional<DeviceDescriptor> device;
+    if (selectedDeviceID) {
+        const auto found = std::find_if(devices.cbegin(), devices.cend(),
+                                        [&](const DeviceDescriptor &d) { return d.id == *selectedDeviceID; });
+        if (found != devices.cend())
+            device = *found;
+    }
+    QString text = selectedDeviceSentence(device, deviceStorefront, settings.followDeviceStorefront, services);
+    if (!settings.fallbackStorefronts.isEmpty()) {
+        QStringList codes;
+        for (const QString &code : settings.fallbackStorefronts)
+            codes.append(code.toUpper());
+        text += u' '
+                + translate("Apps not found there are retried in %1 before being called \"Not on App Store\".")
+                      .arg(codes.join(u", "));
+    }
+    return text;
+}
+
+QString loadFallbacks(const AppSettings &settings)
+{
+    return settings.fallbackStorefronts.join(u", ");
+}
+
+QStringList commitFallbacks(const QString &text)
+{
+    QStringList codes;
+    for (const QString &piece : text.split(u',')) {
+        const QString code = trimBlanks(piece).toLower();
+        if (!code.isEmpty())
+            codes.append(code);
+    }
+    return codes;
+}
+
+QString abandonedThresholdLabel(qint64 months)
+{
+    return translate("Abandoned after %1 months without a store update").arg(months);
+}
+
+QString staleThresholdLabel(qint64 months)
+{
+    return translate("Stale after %1 months").arg(months);
+}
+
+} // namespace brindlecap

@@ -1,0 +1,713 @@
+#include "app_table.h"
+
+#include "app_sort_proxy.h"
+#include "app_state_fixture.h"
+#include "app_table_columns.h"
+#include "app_table_model.h"
+#include "case_name.h"
+#include "column_customization_store.h"
+#include "date_formatters.h"
+#include "gate.h"
+#include "qt_print.h"
+#include "row_fixtures.h"
+#include "spin_until.h"
+#include "view_catalogue.h"
+#include "view_checks.h"
+#include "view_fixture.h"
+
+#include <QHeaderView>
+#include <QMenu>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+using namespace brindlecap;
+using namespace brindlecap::test;
+
+namespace {
+
+AppRow named(const QString &id, const QString &name = {})
+{
+    return rowOf(removableApp(id, name.isEmpty() ? id : name));
+}
+
+QStringList shownIDs(const AppTable &table)
+{
+    QStringList ids;
+    const QAbstractItemModel *model = table.model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        ids << model->index(row, 0).data(AppTableModel::IdRole).toString();
+    return ids;
+}
+
+QModelIndex indexOf(const AppTable &table, const QString &id, AppColumn column = AppColumn::version)
+{
+    const QAbstractItemModel *model = table.model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (model->index(row, 0).data(AppTableModel::IdRole).toString() == id)
+            return model->index(row, int(column));
+    }
+    ADD_FAILURE() << "no row " << id.toStdString();
+    return {};
+}
+
+QSet<QString> selectedIDs(const AppTable &table)
+{
+    QSet<QString> ids;
+    for (const QModelIndex &index : table.selectionModel()->selectedRows())
+        ids.insert(index.data(AppTableModel::IdRole).toString());
+    return ids;
+}
+
+void clickHeader(AppTable &table, AppColumn column)
+{
+    QHeaderView *header = table.horizontalHeader();
+    const int logical = int(column);
+    const QPoint at(header->sectionViewportPosition(logical) + header->sectionSize(logical) / 2,
+                    header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+}
+
+void clickRow(AppTable &table, const QString &id, Qt::KeyboardModifiers modifiers = {},
+              Qt::MouseButton button = Qt::LeftButton)
+{
+    const QModelIndex index = indexOf(table, id);
+    table.scrollTo(index);
+    QTest::mouseClick(table.viewport(), button, modifiers, table.visualRect(index).center());
+}
+
+void showColumn(AppTable &table, AppColumn column, bool shown = true)
+{
+    const std::unique_ptr<QMenu> menu(table.columnMenu());
+    menu->actions().at(int(column))->setChecked(shown);
+}
+
+QStringList actionTexts(const QMenu &menu)
+{
+    QStringList texts;
+    for (const QAction *action : menu.actions())
+        texts << action->text();
+    return texts;
+}
+
+QStringList sorted(QStringList ids)
+{
+    ids.sort();
+    return ids;
+}
+
+// Puts the pinned locale back when a test ends, also after a failure.
+struct DefaultLocaleGuard {
+    ~DefaultLocaleGuard() { QLocale::setDefault(QLocale(QStringLiteral("en_US"))); }
+};
+
+class AppTableTest : public testing::Test
+{
+protected:
+    void SetUp() override { fixture.showCatalogue(); }
+
+    void setRows(QList<AppRow> rows) { fixture.state().setRows(std::move(rows)); }
+
+    std::unique_ptr<AppTable> makeTable(QSize size = QSize(1400, 500))
+    {
+        auto table = std::make_unique<AppTable>(fixture.env(), [this](QStringList ids) { deleted << ids; });
+        table->resize(size);
+        showAndActivate(*table);
+        return table;
+    }
+
+    ViewFixture fixture;
+    QList<QStringList> deleted;
+};
+
+// --- Sorting ---------------------------------------------------------------
+
+AppRow sized(const QString &id, std::optional<AppSizes> sizes)
+{
+    InstalledApp app = removableApp(id);
+    app.sizes = sizes;
+    return rowOf(app);
+}
+
+AppRow released(const QString &id, std::optional<QDateTime> date)
+{
+    return rowOf(removableApp(id), StoreStatus::available(listing(QStringLiteral("1.0"), date)));
+}
+
+AppRow placed(const QString &id, std::optional<HomeScreenLocation::Place> place, std::optional<qint64> page = {})
+{
+    InstalledApp app = removableApp(id);
+    if (place)
+        app.homeScreen = HomeScreenLocation{*place, page, std::nullopt, std::nullopt};
+    return rowOf(app);
+}
+
+AppRow withStatus(const QString &id, Staleness status)
+{
+    return rowOf(removableApp(id), StoreStatus::notChecked(), status);
+}
+
+AppRow withMinimumOS(const QString &id, std::optional<QString> minimumOS)
+{
+    InstalledApp app = removableApp(id);
+    app.minimumOS = std::move(minimumOS);
+    return rowOf(app);
+}
+
+AppRow versioned(const QString &version)
+{
+    InstalledApp app = removableApp(QStringLiteral("v") + version);
+    app.version = version;
+    return rowOf(app);
+}
+
+AppRow grouped(const QString &id, std::optional<int> groups)
+{
+    InstalledApp app = removableApp(id);
+    if (groups) {
+        AppCapabilities caps;
+        for (int i = 0; i < *groups; ++i)
+            caps.appGroups << QStringLiteral("group.%1").arg(i);
+        app.capabilities = caps;
+    }
+    return rowOf(app);
+}
+
+using Place = HomeScreenLocation::Place;
+
+struct SortCase {
+    std::string name;
+    std::function<QList<AppRow>()> rows;
+    AppColumn column;
+    QStringList ascending;
+    QStringList descending;
+};
+
+void PrintTo(const SortCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class Sorting : public AppTableTest, public testing::WithParamInterface<SortCase> {};
+
+TEST_P(Sorting, HeaderClicksSortAscendingThenDescending)
+{
+    const SortCase &c = GetParam();
+    setRows(c.rows());
+    auto table = makeTable();
+    if (table->horizontalHeader()->isSectionHidden(int(c.column)))
+        showColumn(*table, c.column);
+    if (c.column != AppColumn::name)
+        clickHeader(*table, c.column);
+    EXPECT_EQ(table->horizontalHeader()->sortIndicatorSection(), int(c.column));
+    EXPECT_EQ(table->horizontalHeader()->sortIndicatorOrder(), Qt::AscendingOrder);
+    EXPECT_EQ(shownIDs(*table), c.ascending);
+    clickHeader(*table, c.column);
+    EXPECT_EQ(table->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+    EXPECT_EQ(shownIDs(*table), c.descending);
+}
+
+QStringList ids(std::initializer_list<const char *> names)
+{
+    QStringList result;
+    for (const char *name : names)
+        result << QString::fromUtf8(name);
+    return result;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Columns, Sorting,
+    testing::Values(
+        SortCase{"name",
+                 [] {
+                     return QList<AppRow>{named(QStringLiteral("banana"), QStringLiteral("Banana")),
+                                          named(QStringLiteral("app10"), QStringLiteral("App 10")),
+                                          named(QStringLiteral("app2"), QStringLiteral("app 2"))};
+                 },
+                 AppColumn::name, ids({"app2", "app10", "banana"}), ids({"banana", "app10", "app2"})},
+        SortCase{"size",
+                 [] {
+                     return QList<AppRow>{sized(QStringLiteral("big"), AppSizes{5000, 1}),
+                                          sized(QStringLiteral("neither"), AppSizes{}),
+                                          sized(QStringLiteral("zero"), AppSizes{0, 0}),
+                                          sized(QStringLiteral("none"), std::nullopt)};
+                 },
+                 AppColumn::size, ids({"neither", "none", "zero", "big"}), ids({"big", "zero", "neither", "none"})},
+        SortCase{"latest release",
+                 [] {
+                     return QList<AppRow>{released(QStringLiteral("new"), utc(2023, 5, 1)),
+                                          named(QStringLiteral("unchecked")),
+                                          released(QStringLiteral("old"), utc(2020, 5, 1)),
+                                          released(QStringLiteral("undated"), std::nullopt)};
+                 },
+                 AppColumn::latestRelease, ids({"unchecked", "undated", "old", "new"}),
+                 ids({"new", "old", "unchecked", "undated"})},
+        SortCase{"location",
+                 [] {
+                     return QList<AppRow>{placed(QStringLiteral("p3"), Place::page, 3),
+                                          placed(QStringLiteral("unknown"), std::nullopt),
+                                          placed(QStringLiteral("dock"), Place::dock),
+                                          placed(QStringLiteral("library"), Place::appLibrary),
+                                          placed(QStringLiteral("p1"), Place::page, 1),
+                                          placed(QStringLiteral("pageless"), Place::page),
+                                          placed(QStringLiteral("p2"), Place::page, 2)};
+                 },
+                 AppColumn::location, ids({"dock", "pageless", "p1", "p2", "p3", "library", "unknown"}),
+                 ids({"unknown", "library", "p3", "p2", "p1", "dock", "pageless"})},
+        SortCase{"status",
+                 [] {
+                     return QList<AppRow>{withStatus(QStringLiteral("notOnStore"), Staleness::notOnStore),
+                                          withStatus(QStringLiteral("ok"), Staleness::ok),
+                                          withStatus(QStringLiteral("offloaded"), Staleness::offloaded),
+                                          withStatus(QStringLiteral("stale"), Staleness::stale),
+                                          withStatus(QStringLiteral("updateAvailable"), Staleness::updateAvailable),
+                                          withStatus(QStringLiteral("abandoned"), Staleness::abandoned)};
+                 },
+                 AppColumn::status,
+                 ids({"ok", "updateAvailable", "stale", "abandoned", "offloaded", "notOnStore"}),
+                 ids({"notOnStore", "offloaded", "abandoned", "stale", "updateAvailable", "ok"})},
+        SortCase{"minimum iOS",
+                 [] {
+                     return QList<AppRow>{withMinimumOS(QStringLiteral("ios17"), QStringLiteral("17")),
+                                          withMinimumOS(QStringLiteral("abc"), QStringLiteral("abc")),
+                                          withMinimumOS(QStringLiteral("ios9"), QStringLiteral("9")),
+                                          withMinimumOS(QStringLiteral("ios17.0"), QStringLiteral("17.0")),
+                                          withMinimumOS(QStringLiteral("absent"), std::nullopt)};
+                 },
+                 AppColumn::minimumOS, ids({"abc", "absent", "ios9", "ios17", "ios17.0"}),
+                 ids({"ios17", "ios17.0", "ios9", "abc", "absent"})},
+        SortCase{"version",
+                 [] {
+                     return QList<AppRow>{versioned(QStringLiteral("2.10")), versioned(QStringLiteral("2.0.0")),
+                                          versioned(QStringLiteral("2.9")), versioned(QStringLiteral("2.0"))};
+                 },
+                 AppColumn::version, ids({"v2.0", "v2.0.0", "v2.9", "v2.10"}),
+                 ids({"v2.10", "v2.9", "v2.0.0", "v2.0"})},
+        SortCase{"app groups",
+                 [] {
+                     return QList<AppRow>{grouped(QStringLiteral("two"), 2), grouped(QStringLiteral("none"), {}),
+                                          grouped(QStringLiteral("zero"), 0)};
+                 },
+                 AppColumn::appGroups, ids({"none", "zero", "two"}), ids({"two", "zero", "none"})}),
+    [](const auto &info) { return caseName(info.param.name, info.index); });
+
+TEST_F(AppTableTest, NamesSortNaturallyUnderTheCLocale)
+{
+    // The shared formatters keep the locale of their first use.
+    mediumDateFormatter();
+    mediumDateTimeFormatter();
+    DefaultLocaleGuard guard;
+    QLocale::setDefault(QLocale::c());
+    setRows({named(QStringLiteral("app10"), QStringLiteral("App 10")), named(QStringLiteral("app2"), QStringLiteral("app 2"))});
+    auto table = makeTable();
+    EXPECT_EQ(shownIDs(*table), ids({"app2", "app10"}));
+}
+
+TEST_F(AppTableTest, ANewTableStartsAtNameAscending)
+{
+    setRows({sized(QStringLiteral("b"), AppSizes{1, 1}), sized(QStringLiteral("a"), AppSizes{9, 9})});
+    {
+        auto table = makeTable();
+        clickHeader(*table, AppColumn::size);
+        clickHeader(*table, AppColumn::size);
+        EXPECT_EQ(shownIDs(*table), ids({"a", "b"}));
+    }
+    auto table = makeTable();
+    EXPECT_EQ(table->horizontalHeader()->sortIndicatorSection(), int(AppColumn::name));
+    EXPECT_EQ(table->horizontalHeader()->sortIndicatorOrder(), Qt::AscendingOrder);
+    EXPECT_EQ(shownIDs(*table), ids({"a", "b"}));
+}
+
+TEST_F(AppTableTest, RowsThatChangeOrderAreSortedAgain)
+{
+    setRows({sized(QStringLiteral("a"), AppSizes{1, 1}), sized(QStringLiteral("b"), AppSizes{9, 9})});
+    auto table = makeTable();
+    clickHeader(*table, AppColumn::size);
+    EXPECT_EQ(shownIDs(*table), ids({"a", "b"}));
+    setRows({sized(QStringLiteral("a"), AppSizes{100, 100}), sized(QStringLiteral("b"), AppSizes{9, 9})});
+    EXPECT_EQ(shownIDs(*table), ids({"b", "a"}));
+}
+
+// --- Selection -------------------------------------------------------------
+
+TEST_F(AppTableTest, ClicksWriteTheSelection)
+{
+    auto table = makeTable();
+    clickRow(*table, catalogue::stale);
+    EXPECT_EQ(fixture.state().selection(), QSet<QString>{catalogue::stale});
+    clickRow(*table, catalogue::abandoned, Qt::ControlModifier);
+    EXPECT_EQ(fixture.state().selection(), (QSet<QString>{catalogue::stale, catalogue::abandoned}));
+}
+
+TEST_F(AppTableTest, TheStatesSelectionShowsInTheTable)
+{
+    auto table = makeTable();
+    fixture.state().setSelection({catalogue::stale, catalogue::bare});
+    EXPECT_EQ(selectedIDs(*table), (QSet<QString>{catalogue::stale, catalogue::bare}));
+    fixture.state().setSelection({});
+    EXPECT_TRUE(selectedIDs(*table).isEmpty());
+
+    fixture.state().setSelection({catalogue::upToDate});
+    auto second = makeTable();
+    EXPECT_EQ(selectedIDs(*second), QSet<QString>{catalogue::upToDate});
+}
+
+TEST_F(AppTableTest, RowsWithTheSameAppsKeepSelectionCurrentRowAndScrolling)
+{
+    QList<AppRow> rows;
+    for (int i = 10; i < 60; ++i)
+        rows << versioned(QStringLiteral("%1.0").arg(i));
+    setRows(rows);
+    auto table = makeTable(QSize(900, 300));
+    clickRow(*table, QStringLiteral("v30.0"));
+    table->verticalScrollBar()->setValue(table->verticalScrollBar()->maximum() / 2);
+    const int scroll = table->verticalScrollBar()->value();
+    ASSERT_GT(scroll, 0);
+
+    for (AppRow &row : rows)
+        row.app.displayName += QStringLiteral(" ");
+    setRows(rows);
+
+    EXPECT_EQ(table->model()->index(0, 0).data().toString(), QStringLiteral("v10.0 "));
+    EXPECT_EQ(selectedIDs(*table), QSet<QString>{QStringLiteral("v30.0")});
+    EXPECT_EQ(table->currentIndex().data(AppTableModel::IdRole).toString(), QStringLiteral("v30.0"));
+    EXPECT_EQ(table->verticalScrollBar()->value(), scroll);
+}
+
+TEST_F(AppTableTest, OtherAppsKeepTheStatesSelection)
+{
+    auto table = makeTable();
+    clickRow(*table, catalogue::stale);
+    clickRow(*table, catalogue::bare, Qt::ControlModifier);
+    QList<AppRow> rows = fixture.state().rows();
+    rows << named(QStringLiteral("com.example.new"), QStringLiteral("New"));
+    setRows(rows);
+    EXPECT_EQ(fixture.state().selection(), (QSet<QString>{catalogue::stale, catalogue::bare}));
+    EXPECT_EQ(selectedIDs(*table), (QSet<QString>{catalogue::stale, catalogue::bare}));
+}
+
+TEST_F(AppTableTest, ASearchKeepsHiddenSelectedAppsUntilTheUserSelectsAgain)
+{
+    auto table = makeTable();
+    fixture.state().setSelection({catalogue::stale, catalogue::bare});
+    const QString staleName = table->model()->index(indexOf(*table, catalogue::stale).row(), 0).data().toString();
+    fixture.state().setSearchText(staleName);
+    EXPECT_EQ(shownIDs(*table), QStringList{catalogue::stale});
+    EXPECT_EQ(fixture.state().selection(), (QSet<QString>{catalogue::stale, catalogue::bare}));
+
+    table->setFocus();
+    QTest::keyClick(table.get(), Qt::Key_Delete);
+    ASSERT_EQ(deleted.size(), 1);
+    EXPECT_EQ(sorted(deleted.first()), sorted({catalogue::stale, catalogue::bare}));
+
+    clickRow(*table, catalogue::stale);
+    EXPECT_EQ(fixture.state().selection(), QSet<QString>{catalogue::stale});
+}
+
+// --- Context menu and delete command ----------------------------------------
+
+AppRow fullyListed(const QString &id)
+{
+    StoreListing store = listing(QStringLiteral("1.0"));
+    store.trackViewURL = QUrl(QStringLiteral("https://apps.test/app/id1"));
+    store.sellerURL = QUrl(QStringLiteral("https://maker.test/"));
+    store.artistViewURL = QUrl(QStringLiteral("https://apps.test/developer/id2"));
+    return rowOf(removableApp(id, QStringLiteral("Full")), StoreStatus::available(store));
+}
+
+AppRow localLinks(const QString &id)
+{
+    StoreListing store = listing(QStringLiteral("1.0"));
+    store.trackViewURL = QUrl(QStringLiteral("file:///etc/passwd"));
+    store.artistViewURL = QUrl(QStringLiteral("javascript:alert(1)"));
+    store.sellerURL = QUrl(QStringLiteral("http://maker.test/"));
+    return rowOf(removableApp(id, QStringLiteral("Local")), StoreStatus::available(store));
+}
+
+const QString deleteText = QStringLiteral("Delete from Device\u2026");
+
+class ContextMenu : public AppTableTest
+{
+protected:
+    void SetUp() override
+    {
+        AppTableTest::SetUp();
+        setRows({fullyListed(QStringLiteral("full")), localLinks(QStringLiteral("local")),
+                 named(QStringLiteral("plain"), QStringLiteral("Plain")),
+                 rowOf(removableApp(QStringLiteral("kept"), QStringLiteral("Kept"), false))});
+        table = makeTable();
+    }
+
+    std::unique_ptr<QMenu> menuFor(const QString &id)
+    {
+        return std::unique_ptr<QMenu>(table->contextMenuFor(indexOf(*table, id)));
+    }
+
+    QAction *item(QMenu &menu, const QString &text)
+    {
+        for (QAction *action : menu.actions()) {
+            if (action->text() == text)
+                return action;
+        }
+        ADD_FAILURE() << "no item " << text.toStdString();
+        return nullptr;
+    }
+
+    std::unique_ptr<AppTable> table;
+};
+
+TEST_F(ContextMenu, OffersTheStoreLinksForOneListedApp)
+{
+    const auto menu = menuFor(QStringLiteral("full"));
+    EXPECT_EQ(actionTexts(*menu), (QStringList{deleteText, QStringLiteral("Open in App Store"),
+                                               QStringLiteral("Developer Website"),
+                                               QStringLiteral("More by This Developer")}));
+    EXPECT_TRUE(item(*menu, deleteText)->isEnabled());
+}
+
+TEST_F(ContextMenu, LeavesOutLinksThatAreNotWebAddresses)
+{
+    EXPECT_EQ(actionTexts(*menuFor(QStringLiteral("local"))),
+              (QStringList{deleteText, QStringLiteral("Developer Website")}));
+}
+
+TEST_F(ContextMenu, OffersOnlyDeleteForAnUncheckedAppOrSeveralApps)
+{
+    EXPECT_EQ(actionTexts(*menuFor(QStringLiteral("plain"))), QStringList{deleteText});
+    fixture.state().setSelection({QStringLiteral("full"), QStringLiteral("plain")});
+    const auto menu = menuFor(QStringLiteral("full"));
+    EXPECT_EQ(actionTexts(*menu), QStringList{deleteText});
+    item(*menu, deleteText)->trigger();
+    ASSERT_EQ(deleted.size(), 1);
+    EXPECT_EQ(sorted(deleted.first()), ids({"full", "plain"}));
+}
+
+TEST_F(ContextMenu, ARightClickKeepsTheSelectionAndItsDeleteRule)
+{
+    fixture.state().setSelection({QStringLiteral("kept")});
+    clickRow(*table, QStringLiteral("plain"), {}, Qt::RightButton);
+    EXPECT_EQ(fixture.state().selection(), QSet<QString>{QStringLiteral("kept")});
+    EXPECT_EQ(selectedIDs(*table), QSet<QString>{QStringLiteral("kept")});
+
+    const auto menu = menuFor(QStringLiteral("plain"));
+    EXPECT_FALSE(item(*menu, deleteText)->isEnabled());
+}
+
+TEST_F(ContextMenu, ItemsOpenTheirLinksAndHandOverTheRows)
+{
+    using Opened = RecordingWorkspace::Opened;
+    const auto menu = menuFor(QStringLiteral("full"));
+    item(*menu, QStringLiteral("Open in App Store"))->trigger();
+    item(*menu, QStringLiteral("Developer Website"))->trigger();
+    item(*menu, QStringLiteral("More by This Developer"))->trigger();
+    EXPECT_EQ(fixture.workspace.opens(),
+              (QList<Opened>{{QString(), QUrl(QStringLiteral("https://apps.test/app/id1"))},
+                             {QString(), QUrl(QStringLiteral("https://maker.test/"))},
+                             {QString(), QUrl(QStringLiteral("https://apps.test/developer/id2"))}}));
+    // Only the default-browser path asks which browser handles web pages.
+    EXPECT_EQ(fixture.workspace.probes().size(), 1);
+
+    item(*menu, deleteText)->trigger();
+    EXPECT_EQ(deleted, QList<QStringList>{{QStringLiteral("full")}});
+}
+
+TEST_F(ContextMenu, ADoubleClickDoesNothing)
+{
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {},
+                       table->visualRect(indexOf(*table, QStringLiteral("full"))).center());
+    spinFor(std::chrono::milliseconds(50));
+    EXPECT_TRUE(deleted.isEmpty());
+    EXPECT_TRUE(fixture.workspace.opens().isEmpty());
+    EXPECT_TRUE(fixture.workspace.openWiths().isEmpty());
+}
+
+TEST_F(AppTableTest, DeleteAndBackspaceHandOverTheSelection)
+{
+    auto table = makeTable();
+    table->setFocus();
+    QTest::keyClick(table.get(), Qt::Key_Delete);
+    EXPECT_TRUE(deleted.isEmpty());
+
+    fixture.state().setSelection({catalogue::stale, catalogue::system});
+    QTest::keyClick(table.get(), Qt::Key_Backspace);
+    table->deleteSelection();
+    ASSERT_EQ(deleted.size(), 2);
+    EXPECT_EQ(sorted(deleted.at(0)), sorted({catalogue::stale, catalogue::system}));
+    EXPECT_EQ(deleted.at(1), deleted.at(0));
+}
+
+// --- Cells through the model ----------------------------------------------
+
+TEST_F(AppTableTest, TooltipsShowTheirTextLiterally)
+{
+    AppRow row = rowOf(removableApp(QStringLiteral("odd")),
+                       StoreStatus::available(listing(QStringLiteral("2.0"))), Staleness::updateAvailable);
+    row.app.version = QStringLiteral("1.0%2<b>");
+    setRows({row});
+    auto table = makeTable();
+    const QModelIndex version = indexOf(*table, QStringLiteral("odd"), AppColumn::version);
+    EXPECT_EQ(shownTooltip(version.data(Qt::ToolTipRole).toString()),
+              QStringLiteral("Installed 1.0%2<b>; the App Store has 2.0"));
+    EXPECT_EQ(indexOf(*table, QStringLiteral("odd"), AppColumn::size).data(Qt::TextAlignmentRole).toInt(),
+              int(Qt::AlignRight | Qt::AlignVCenter));
+    EXPECT_FALSE(version.flags() & Qt::ItemIsEditable);
+}
+
+TEST_F(AppTableTest, RunsOnFollowsTheSelectedDevice)
+{
+    fixture.setExtras(true);
+    auto table = makeTable();
+    const auto runsOn = [&] {
+        return indexOf(*table, catalogue::iPhoneOnly, AppColumn::deviceFamily).data().toString();
+    };
+    EXPECT_EQ(runsOn(), QStringLiteral("iPhone only"));
+    QSignalSpy changes(table->tableModel(), &QAbstractItemModel::dataChanged);
+    const std::vector<std::pair<QString, QString>> cases = {
+        {devices::adasIPad, QStringLiteral("iPhone only \u00B7 compatibility mode")},
+        {devices::iPhone16, QStringLiteral("iPhone only")},
+        {devices::iPadAir, QStringLiteral("iPhone only \u00B7 compatibility mode")},
+        {QStringLiteral("gone"), QStringLiteral("iPhone only")},
+    };
+    for (const auto &[device, expected] : cases) {
+        fixture.state().setSelectedDeviceID(device);
+        fixture.settle();
+        fixture.state().setRows(catalogueRows(fixture.now()));
+        EXPECT_EQ(runsOn(), expected) << device.toStdString();
+    }
+    EXPECT_FALSE(changes.isEmpty());
+}
+
+// --- Column layout -----------------------------------------------------------
+
+TEST_F(AppTableTest, ATableWithNoStoredLayoutWritesNothing)
+{
+    auto table = makeTable();
+    setRows({named(QStringLiteral("x"))});
+    EXPECT_FALSE(fixture.state().defaults().contains(ColumnCustomizationStore::key()));
+    EXPECT_EQ(table->horizontalHeader()->sectionSize(0), 280);
+    EXPECT_TRUE(table->horizontalHeader()->isSectionHidden(int(AppColumn::developer)));
+}
+
+TEST_F(AppTableTest, TheLayoutComesBackInANewTable)
+{
+    const int status = int(AppColumn::status);
+    const int size = int(AppColumn::size);
+    const int version = int(AppColumn::version);
+    const int latest = int(AppColumn::latestRelease);
+    {
+        auto table = makeTable();
+        QHeaderView *header = table->horizontalHeader();
+        showColumn(*table, AppColumn::status, false);
+        header->moveSection(header->visualIndex(size), 0);
+        header->resizeSection(version, 150);
+        header->resizeSection(latest, 170);
+        showColumn(*table, AppColumn::latestRelease, false);
+    }
+    EXPECT_EQ(ColumnCustomizationStore::load(fixture.state().defaults()).columns.size(), appColumnCount);
+
+    auto table = makeTable();
+    QHeaderView *header = table->horizontalHeader();
+    EXPECT_TRUE(header->isSectionHidden(status));
+    EXPECT_TRUE(header->isSectionHidden(latest));
+    EXPECT_EQ(header->visualIndex(size), 0);
+    EXPECT_EQ(header->visualIndex(0), 1);
+    EXPECT_EQ(header->sectionSize(version), 150);
+    showColumn(*table, AppColumn::latestRelease);
+    EXPECT_EQ(header->sectionSize(latest), 170);
+}
+
+TEST_F(AppTableTest, AResizeBelowTheMinimumSnapsBack)
+{
+    auto table = makeTable();
+    QHeaderView *header = table->horizontalHeader();
+    header->resizeSection(int(AppColumn::version), 30);
+    EXPECT_EQ(header->sectionSize(int(AppColumn::version)), 90);
+    const ColumnLayout saved = ColumnCustomizationStore::load(fixture.state().defaults());
+    ASSERT_EQ(saved.columns.size(), appColumnCount);
+    EXPECT_EQ(saved.columns.at(int(AppColumn::version)).width, 90);
+}
+
+TEST_F(AppTableTest, TheColumnMenuListsEveryColumnAndKeepsNameShown)
+{
+    auto table = makeTable();
+    const std::unique_ptr<QMenu> menu(table->columnMenu());
+    ASSERT_EQ(menu->actions().size(), appColumnCount);
+    QAction *name = menu->actions().at(0);
+    EXPECT_EQ(name->text(), QStringLiteral("Name"));
+    EXPECT_TRUE(name->isChecked());
+    EXPECT_FALSE(name->isEnabled());
+    EXPECT_EQ(menu->actions().at(int(AppColumn::deviceFamily))->text(), QStringLiteral("Runs on"));
+    EXPECT_FALSE(menu->actions().at(int(AppColumn::deviceFamily))->isChecked());
+    EXPECT_TRUE(menu->actions().at(int(AppColumn::status))->isChecked());
+}
+
+TEST_F(AppTableTest, AStoredLayoutThatHidesNameStillShowsIt)
+{
+    fixture.state().defaults().setValue(
+        ColumnCustomizationStore::key(),
+        QByteArray(R"({"columns":[{"id":"name","position":3,"visible":false,"width":10}]})"));
+    auto table = makeTable();
+    EXPECT_FALSE(table->horizontalHeader()->isSectionHidden(0));
+    EXPECT_EQ(table->horizontalHeader()->sectionSize(0), 220);
+}
+
+// --- Icons ---------------------------------------------------------------------
+
+AppRow withArtwork(const QString &id, const QUrl &url)
+{
+    StoreListing store = listing(QStringLiteral("1.0"));
+    store.artworkURL60 = url;
+    return rowOf(removableApp(id), StoreStatus::available(store));
+}
+
+TEST_F(AppTableTest, IconsLoadOncePerListUpdateAndNeverFromPainting)
+{
+    const QUrl shared(QStringLiteral("https://icons.test/shared.png"));
+    const QUrl failing(QStringLiteral("https://icons.test/failing.png"));
+    Gate gate;
+    fixture.fetcher->answer(shared, iconPng(Qt::red));
+    fixture.fetcher->hold(shared, &gate);
+    QList<AppRow> rows = {withArtwork(QStringLiteral("a"), shared), withArtwork(QStringLiteral("b"), shared),
+                          withArtwork(QStringLiteral("c"), shared), withArtwork(QStringLiteral("d"), failing)};
+    setRows(rows);
+    auto table = makeTable();
+    QSignalSpy changes(table->tableModel(), &QAbstractItemModel::dataChanged);
+    gate.open();
+    spinUntil([&] { return fixture.icons.cached(shared) && !fixture.icons.isInFlight(failing); });
+    EXPECT_EQ(fixture.fetcher->callCount(shared), 1);
+    EXPECT_EQ(fixture.fetcher->callCount(failing), 1);
+
+    // The loaded image marks exactly the Name cells that show it.
+    QSet<int> changedRows;
+    for (const QList<QVariant> &change : changes) {
+        const auto from = change.at(0).value<QModelIndex>();
+        const auto to = change.at(1).value<QModelIndex>();
+        EXPECT_EQ(from.column(), int(AppColumn::name));
+        EXPECT_EQ(to.column(), int(AppColumn::name));
+        for (int row = from.row(); row <= to.row(); ++row)
+            changedRows.insert(row);
+    }
+    EXPECT_EQ(changedRows, (QSet<int>{0, 1, 2}));
+
+    table->grab();
+    table->grab();
+    spinFor(std::chrono::milliseconds(50));
+    EXPECT_EQ(fixture.fetcher->calls().size(), 2);
+
+    // The same apps again, as a refresh sets them: the failure was not
+    // remembered, the image was.
+    for (AppRow &row : rows)
+        row.app.version = QStringLiteral("1.1");
+    setRows(rows);
+    spinUntil([&] { return !fixture.icons.isInFlight(failing); });
+    EXPECT_EQ(fixture.fetcher->callCount(shared), 1);
+    EXPECT_EQ(fixture.fetcher->callCount(failing), 2);
+}
+
+} // namespace
