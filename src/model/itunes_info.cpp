@@ -7,6 +7,8 @@
 #include "text_order.h"
 #include "value_hash.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 namespace brindlecap {
@@ -14,6 +16,7 @@ namespace brindlecap {
 namespace {
 
 const QString storeMetadataKey = QStringLiteral("storeMetadata");
+const QString downloadInfoKey = QStringLiteral("com.apple.iTunesStore.downloadInfo");
 
 // The first key whose value reads; a value of the wrong shape counts as
 // missing so that the next spelling gets its chance.
@@ -33,7 +36,10 @@ auto firstReadable(const QVariantMap &dictionary, std::initializer_list<const ch
 std::optional<QVariantMap> iTunesMetadataDictionary(const PlistValue &value)
 {
     if (value.typeId() == QMetaType::QByteArray) {
-        const auto parsed = parsePlist(value.value<QByteArray>(), PlistForms::anyIncludingOpenStep);
+        // Of the nested containers only these two are ever read; the others
+        // (long lists of identifiers, ratings, account details) stay empty.
+        static const QSet<QString> read{storeMetadataKey, downloadInfoKey};
+        const auto parsed = parsePlistOutline(value.value<QByteArray>(), PlistForms::anyIncludingOpenStep, read);
         if (!parsed)
             return std::nullopt;
         return plistDictionary(*parsed);
@@ -73,7 +79,7 @@ std::optional<ITunesInfo> ITunesInfo::fromITunesMetadataDictionary(const QVarian
     ITunesInfo info;
     info.purchaseDate = plistDate(g.value(QStringLiteral("purchaseDate")));
     if (!info.purchaseDate) {
-        if (const auto download = plistDictionary(g.value(QStringLiteral("com.apple.iTunesStore.downloadInfo"))))
+        if (const auto download = plistDictionary(g.value(downloadInfoKey)))
             info.purchaseDate = plistDate(download->value(QStringLiteral("purchaseDate")));
     }
     info.releaseDate = plistDate(g.value(QStringLiteral("releaseDate")));
