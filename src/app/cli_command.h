@@ -23,6 +23,9 @@ struct CLICommand {
     struct Dump {
         QString deviceID;
         QString outputPath;
+        // False when the path's bytes as typed were not UTF-8, so that
+        // outputPath names another file. The entry point finds out.
+        bool pathIsUTF8 = true;
         bool operator==(const Dump &) const = default;
     };
     struct ListDevices {

@@ -243,6 +243,12 @@ QCoro::Task<int> CommandLineTool::dump(CLICommand::Dump command)
     const QList<InstalledApp> apps = co_await std::move(reading);
     const QByteArray bytes = encodeArray(apps);
 
+    // File names pass through Qt as UTF-8: a path whose bytes are not would
+    // be written under another name.
+    if (!command.pathIsUTF8)
+        co_return fail(QStringLiteral("Could not write to ") + command.outputPath
+                           + QStringLiteral(": the path is not valid UTF-8"),
+                       1);
     try {
         writeUserFile(command.outputPath, bytes);
     } catch (const FileWriteError &error) {

@@ -50,7 +50,7 @@ int main(int argc, char **argv)
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
-    const std::optional<CLICommand> command = CLICommand::parse(arguments);
+    std::optional<CLICommand> command = CLICommand::parse(arguments);
 
     if (!command) {
         std::function<void()> onStarted;
@@ -59,17 +59,12 @@ int main(int argc, char **argv)
 #endif
         return runWindowApplication(argc, argv, onStarted);
     }
-    // File names pass through Qt as UTF-8. A dump path whose bytes are not
-    // UTF-8 would be written under another name than the one typed, so it is
-    // refused before anything is read or written.
+    // File names pass through Qt as UTF-8: a dump path whose bytes are not
+    // would be written under another name than the one typed. The command
+    // refuses it at its write step, after the device has been found.
     // argv: the program, "--dump", the device, then the path as typed.
-    if (const auto *dump = std::get_if<CLICommand::Dump>(&command->value);
-        dump && QFile::encodeName(dump->outputPath) != QByteArray(argv[3])) {
-        writeStandardError((QStringLiteral("Could not write to ") + dump->outputPath
-                            + QStringLiteral(": the path is not valid UTF-8\n"))
-                               .toUtf8());
-        return 1;
-    }
+    if (auto *dump = std::get_if<CLICommand::Dump>(&command->value))
+        dump->pathIsUTF8 = QFile::encodeName(dump->outputPath) == QByteArray(argv[3]);
 
     installQuietMessageHandler();
     // No platform plugin and no display: the command mode runs anywhere.

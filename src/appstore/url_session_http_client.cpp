@@ -23,6 +23,16 @@ QNetworkAccessManager *sharedManager()
     return manager;
 }
 
+// Qt numbers the failures of the connection itself (lost, timed out,
+// cancelled, …) below 100 and those of a proxy connection from 101 to 104
+// and at 199; the codes from 105 up stand for an HTTP status the server sent.
+bool isTransportFailure(QNetworkReply::NetworkError error)
+{
+    return (error >= QNetworkReply::ConnectionRefusedError && error <= QNetworkReply::UnknownNetworkError)
+        || (error >= QNetworkReply::ProxyConnectionRefusedError && error <= QNetworkReply::ProxyTimeoutError)
+        || error == QNetworkReply::UnknownProxyError;
+}
+
 struct DeleteLater {
     void operator()(QObject *object) const { object->deleteLater(); }
 };
@@ -36,7 +46,7 @@ URLSessionHTTPClient::URLSessionHTTPClient(std::chrono::milliseconds timeout)
 
 QByteArray URLSessionHTTPClient::userAgent()
 {
-    return QByteArrayLiteral("Brindlecap/0.1 (macOS; +" BRINDLECAP_WEBSITE ")");
+    return QByteArrayLiteral("Brindlecap/0.1 (Linux; +" BRINDLECAP_WEBSITE ")");
 }
 
 QCoro::Task<HTTPResponse> URLSessionHTTPClient::get(QUrl url, CancellationToken token)
@@ -56,8 +66,12 @@ QCoro::Task<HTTPResponse> URLSessionHTTPClient::get(QUrl url, CancellationToken 
 
     co_await reply.get();
 
-    // A status means the server answered, even when Qt also flags an error
-    // (a 404 carries ContentNotFoundError, and its body is still wanted).
+    // A status line alone is no answer: a reply cut off, timed out or
+    // cancelled after it fails like one that never began.
+    if (isTransportFailure(reply->error()))
+        throw HTTPError(reply->errorString());
+    // The error left is the one Qt derives from the status (a 404 carries
+    // ContentNotFoundError), and such an answer's body is still wanted.
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid())
         co_return HTTPResponse{reply->readAll(), status.toInt()};

@@ -15,7 +15,8 @@ public:
 
     QCoro::Task<HTTPResponse> get(QUrl url, CancellationToken token) override;
 
-    // "Brindlecap/0.1 (macOS; +<the product's web address>)".
+    // "Brindlecap/0.1 (Linux; +<the product's web address>)": the platform token names the
+    // system the program runs on.
     static QByteArray userAgent();
 
 private:

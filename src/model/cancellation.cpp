@@ -1,9 +1,13 @@
 #include "cancellation.h"
 
+#include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
 
 #include <coroutine>
+
+#include <sys/timerfd.h>
+#include <unistd.h>
 
 namespace brindlecap {
 
@@ -46,6 +50,25 @@ CancellationNotifier *CancellationToken::notifier() const
 
 namespace {
 
+// A one-shot timer on the clock that keeps counting while the machine is
+// suspended, so a wait of a few seconds does not stretch over a night's
+// sleep. Returns -1 when the kernel gives no such timer.
+int bootClockTimer(std::chrono::milliseconds duration)
+{
+    const int fd = timerfd_create(CLOCK_BOOTTIME, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(duration);
+    itimerspec expiry{};
+    expiry.it_value.tv_sec = static_cast<time_t>(seconds.count());
+    expiry.it_value.tv_nsec = static_cast<long>(std::chrono::nanoseconds(duration - seconds).count());
+    if (timerfd_settime(fd, 0, &expiry, nullptr) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 // Owns the timer and both connections of one sleep; it resumes the sleeper
 // once and is deleted by it afterwards, leaving nothing behind.
 class SleepWaiter : public QObject
@@ -53,13 +76,24 @@ class SleepWaiter : public QObject
 public:
     SleepWaiter(const CancellationToken &token, std::chrono::milliseconds duration)
     {
-        m_timer.setSingleShot(true);
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timeout = connect(&m_timer, &QTimer::timeout, this, &SleepWaiter::finish);
         m_cancel = connect(token.notifier(), &CancellationNotifier::cancelled, this, &SleepWaiter::finish,
                            Qt::QueuedConnection);
-        m_timer.start(duration);
+        m_fd = bootClockTimer(duration);
+        if (m_fd >= 0) {
+            m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
+            m_timeout = connect(m_notifier, &QSocketNotifier::activated, this, &SleepWaiter::finish);
+            return;
+        }
+        // Without a timer descriptor (out of descriptors, say) the wait runs on
+        // Qt's monotonic clock, which stands still while the machine sleeps.
+        m_timer = new QTimer(this);
+        m_timer->setSingleShot(true);
+        m_timer->setTimerType(Qt::PreciseTimer);
+        m_timeout = connect(m_timer, &QTimer::timeout, this, &SleepWaiter::finish);
+        m_timer->start(duration);
     }
+
+    ~SleepWaiter() override { stop(); }
 
     bool isFinished() const { return m_finished; }
     void resumeWhenFinished(std::coroutine_handle<> handle) { m_handle = handle; }
@@ -70,14 +104,27 @@ private:
         if (m_finished)
             return;
         m_finished = true;
-        m_timer.stop();
+        stop();
         disconnect(m_timeout);
         disconnect(m_cancel);
         if (auto handle = std::exchange(m_handle, nullptr))
             handle.resume();
     }
 
-    QTimer m_timer;
+    void stop()
+    {
+        if (m_timer)
+            m_timer->stop();
+        // The notifier must let go of the descriptor before it is closed.
+        if (m_notifier)
+            m_notifier->setEnabled(false);
+        if (m_fd >= 0)
+            ::close(std::exchange(m_fd, -1));
+    }
+
+    int m_fd = -1;
+    QSocketNotifier *m_notifier = nullptr;
+    QTimer *m_timer = nullptr;
     QMetaObject::Connection m_timeout;
     QMetaObject::Connection m_cancel;
     std::coroutine_handle<> m_handle;

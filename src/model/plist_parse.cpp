@@ -128,11 +128,13 @@ private:
 
 std::optional<PlistValue> parseWithLibplist(const QByteArray &bytes)
 {
-    if (bytes.isEmpty() || bytes.size() > qsizetype(std::numeric_limits<uint32_t>::max())
-        || !plistFitsLimits(bytes, maxDepth))
+    if (bytes.isEmpty() || bytes.size() > qsizetype(std::numeric_limits<uint32_t>::max()))
+        return std::nullopt;
+    const std::optional<QByteArray> readable = plistWithinLimits(bytes, maxDepth);
+    if (!readable)
         return std::nullopt;
     plist_t raw = nullptr;
-    plist_from_memory(bytes.constData(), uint32_t(bytes.size()), &raw);
+    plist_from_memory(readable->constData(), uint32_t(readable->size()), &raw);
     if (!raw)
         return std::nullopt;
     const PlistHandle root(raw);

@@ -1,6 +1,8 @@
 #include "plist_prescan.h"
 
+#include <QHash>
 #include <QList>
+#include <QSet>
 
 #include <algorithm>
 #include <limits>
@@ -43,12 +45,51 @@ public:
         return walk(root);
     }
 
+    // The bytes with every entry whose key is no text taken out of its
+    // dictionary. Each such dictionary is rewritten in place, shorter: the
+    // offset table still finds it, and the unused bytes after it are never
+    // read.
+    QByteArray withoutUnusableEntries(QByteArray bytes) const
+    {
+        for (auto it = m_unusableKeys.cbegin(); it != m_unusableKeys.cend(); ++it) {
+            const quint64 offset = *offsetOf(it.key());
+            quint64 count = 0;
+            quint64 at = 0;
+            readCount(offset, count, at);
+            QList<quint64> keys;
+            QList<quint64> values;
+            for (quint64 i = 0; i < count; ++i) {
+                if (it.value().contains(i))
+                    continue;
+                keys.append(bigEndian(at + i * m_refSize, m_refSize));
+                values.append(bigEndian(at + (count + i) * m_refSize, m_refSize));
+            }
+            const quint64 kept = quint64(keys.size());
+            // The count keeps its form: in the marker, or in the integer after it.
+            if ((m_data[offset] & 0x0F) != 0x0F)
+                bytes[qsizetype(offset)] = char(0xD0 | kept);
+            else
+                putBigEndian(bytes, offset + 2, quint64(1) << (m_data[offset + 1] & 0x0F), kept);
+            quint64 write = at;
+            for (const QList<quint64> &refs : {keys, values}) {
+                for (quint64 ref : refs) {
+                    putBigEndian(bytes, write, m_refSize, ref);
+                    write += m_refSize;
+                }
+            }
+        }
+        return bytes;
+    }
+
+    bool hasUnusableEntries() const { return !m_unusableKeys.isEmpty(); }
+
 private:
     // Kept small: there is one per object, and a file may hold millions.
     struct Node {
         enum : quint8 { unseen, open, done } state = unseen;
         quint8 height = 0;     // at most maxDepth once done
         bool keyChecked = false;
+        bool keyIsText = false;
         quint32 expanded = 0;  // at most the file size once done
     };
 
@@ -68,6 +109,12 @@ private:
         for (quint64 i = 0; i < width; ++i)
             value = (value << 8) | m_data[at + i];
         return value;
+    }
+
+    static void putBigEndian(QByteArray &bytes, quint64 at, quint64 width, quint64 value)
+    {
+        for (quint64 i = 0; i < width; ++i)
+            bytes[qsizetype(at + width - 1 - i)] = char((value >> (8 * i)) & 0xFF);
     }
 
     std::optional<quint64> offsetOf(quint64 object) const
@@ -121,30 +168,31 @@ private:
         return true;
     }
 
+    enum class KeyCheck { text, notText, refused };
+
     // libplist asserts, and so aborts the process, when it hands out a
-    // dictionary key that holds a NUL. Keys that are no text at all it
-    // refuses by itself.
-    bool keyIsUsable(quint64 object) const
+    // dictionary key that holds a NUL: such a key refuses the whole list.
+    KeyCheck checkKey(quint64 object) const
     {
         const auto offset = offsetOf(object);
         if (!offset)
-            return false;
+            return KeyCheck::refused;
         const int kind = m_data[*offset] >> 4;
         if (kind != 0x5 && kind != 0x6)  // ASCII, UTF-16
-            return true;
+            return KeyCheck::notText;
         quint64 count = 0;
         quint64 at = 0;
         if (!readCount(*offset, count, at))
-            return false;
+            return KeyCheck::refused;
         const quint64 unit = kind == 0x5 ? 1 : 2;
         if (count > (m_tableOffset - at) / unit)
-            return false;
+            return KeyCheck::refused;
         for (quint64 i = 0; i < count; ++i) {
             const quint64 first = at + i * unit;
             if (m_data[first] == 0 && (unit == 1 || m_data[first + 1] == 0))
-                return false;
+                return KeyCheck::refused;
         }
-        return true;
+        return KeyCheck::text;
     }
 
     bool walk(quint64 root)
@@ -182,10 +230,16 @@ private:
             Node &node = m_state[qsizetype(child)];
             // Once per object, however often it is used as a key.
             if (isKey && !node.keyChecked) {
-                if (!keyIsUsable(child))
+                const KeyCheck check = checkKey(child);
+                if (check == KeyCheck::refused)
                     return false;
                 node.keyChecked = true;
+                node.keyIsText = check == KeyCheck::text;
             }
+            // Its entry is left out of the copy; the key and the value are
+            // still checked like any object, so no limit is relaxed.
+            if (isKey && !node.keyIsText)
+                m_unusableKeys[top.object].insert(top.next - 1);
             if (node.state == Node::open)
                 return false;  // a cycle
             if (node.state == Node::unseen) {
@@ -219,6 +273,8 @@ private:
     quint64 m_objectCount = 0;
     quint64 m_tableOffset = 0;
     QList<Node> m_state;
+    // Per dictionary object, the indexes of its entries whose key is no text.
+    QHash<quint64, QSet<quint64>> m_unusableKeys;
 };
 
 // ---- XML: count open <array> and <dict> elements, skipping comments and
@@ -265,11 +321,16 @@ bool xmlFitsDepth(const QByteArray &bytes, int maxDepth)
 
 } // namespace
 
-bool plistFitsLimits(const QByteArray &bytes, int maxDepth)
+std::optional<QByteArray> plistWithinLimits(const QByteArray &bytes, int maxDepth)
 {
-    if (bytes.startsWith("bplist00"))
-        return BinaryScan(bytes, maxDepth).run();
-    return xmlFitsDepth(bytes, maxDepth);
+    if (!bytes.startsWith("bplist00"))
+        return xmlFitsDepth(bytes, maxDepth) ? std::optional(bytes) : std::nullopt;
+    BinaryScan scan(bytes, maxDepth);
+    if (!scan.run())
+        return std::nullopt;
+    if (!scan.hasUnusableEntries())
+        return bytes;
+    return scan.withoutUnusableEntries(bytes);
 }
 
 } // namespace brindlecap

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+#include <optional>
+
 namespace brindlecap {
 
 // libplist 2.2 recurses once per nesting level while it reads a binary list
@@ -12,6 +14,12 @@ namespace brindlecap {
 // nodes than it has bytes (a list that shares no container never does). A
 // binary dictionary key holding a NUL, on which libplist's own assertion
 // would abort the process, fails too.
-bool plistFitsLimits(const QByteArray &bytes, int maxDepth);
+//
+// libplist also refuses a whole binary list for one dictionary key that is
+// no text (a number, say), where only that entry is unusable. The bytes
+// handed back are then a copy in which those dictionaries no longer hold
+// such entries; otherwise they are the bytes given. Nothing when a limit is
+// broken.
+std::optional<QByteArray> plistWithinLimits(const QByteArray &bytes, int maxDepth);
 
 } // namespace brindlecap

@@ -152,7 +152,6 @@ public:
     // Supersedes the running refresh and posts a new one; returns at once.
     void refresh(RefreshMode mode);
     QCoro::Task<void> runRefresh(qint64 generation, RefreshMode mode, CancellationToken token);
-    QCoro::Task<void> performRefresh(qint64 generation, RefreshMode mode, CancellationToken token);
     // One run has ended; the last one to end clears the loading state.
     void endRefresh();
     // Whether a run of this generation may still change the state.
@@ -228,6 +227,10 @@ signals:
 
 private:
     enum class Notify { whenChanged, always };
+
+    // The body of runRefresh, which alone ends the run with endRefresh():
+    // called on its own it would leave isLoading on.
+    QCoro::Task<void> performRefresh(qint64 generation, RefreshMode mode, CancellationToken token);
 
     // The one setter rule: store, signal, and hand back the old value for
     // the change handler.

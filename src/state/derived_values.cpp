@@ -14,6 +14,13 @@ namespace {
 
 const QString launchedKey = QStringLiteral("Brindlecap.telemetry.launched");
 
+// A name typed with a combining accent and one stored precomposed (or the
+// reverse) are the same text to the user, so both sides are composed first.
+bool containsComposed(const QString &text, const QString &composedSearch)
+{
+    return text.normalized(QString::NormalizationForm_C).contains(composedSearch, Qt::CaseInsensitive);
+}
+
 } // namespace
 
 QList<AppRow> AppState::selectedRows() const
@@ -34,14 +41,15 @@ bool AppState::canDeleteSelection() const
 
 QList<AppRow> AppState::visibleRows() const
 {
+    const QString search = m_searchText.normalized(QString::NormalizationForm_C);
     QList<AppRow> visible;
     for (const AppRow &row : m_rows) {
         if (!m_tab.includes(row))
             continue;
         // Qt has no locale-aware containment test; case folding differs from
         // the locale's rules only for pairs such as the Turkish i.
-        if (!m_searchText.isEmpty() && !row.app.displayName.contains(m_searchText, Qt::CaseInsensitive)
-            && !row.app.bundleID.contains(m_searchText, Qt::CaseInsensitive))
+        if (!search.isEmpty() && !containsComposed(row.app.displayName, search)
+            && !containsComposed(row.app.bundleID, search))
             continue;
         visible.append(row);
     }

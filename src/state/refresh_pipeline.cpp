@@ -100,7 +100,8 @@ QCoro::Task<void> AppState::performRefresh(qint64 generation, RefreshMode mode, 
     if (!self || !isCurrent(generation))
         co_return;
 
-    const StalenessThresholds thresholds = m_settings.thresholds;
+    // Rows are built with the thresholds of the moment, never a copy from
+    // before a wait: the user may change them while the run is suspended.
     QSet<QString> installedIDs;
     for (const InstalledApp &app : std::as_const(apps))
         installedIDs.insert(app.bundleID);
@@ -114,7 +115,7 @@ QCoro::Task<void> AppState::performRefresh(qint64 generation, RefreshMode mode, 
                 statuses.insert(row.app.bundleID, row.store);
         }
     }
-    setRows(AppRow::makeRows(apps, statuses, history, startSizes, now, thresholds));
+    setRows(AppRow::makeRows(apps, statuses, history, startSizes, now, m_settings.thresholds));
 
     if (m_settings.checkAppStore) {
         setProgressMessage(QStringLiteral("Checking the App Store\u2026"));
@@ -134,7 +135,7 @@ QCoro::Task<void> AppState::performRefresh(qint64 generation, RefreshMode mode, 
         if (!self || !isCurrent(generation))
             co_return;
 
-        setRows(AppRow::makeRows(apps, statuses, history, startSizes, now, thresholds));
+        setRows(AppRow::makeRows(apps, statuses, history, startSizes, now, m_settings.thresholds));
         const qint64 unanswered = std::count(statuses.cbegin(), statuses.cend(), StoreStatus::notChecked());
         if (unanswered > 0) {
             TelemetrySink *sink = telemetrySink();
@@ -156,7 +157,7 @@ QCoro::Task<void> AppState::performRefresh(qint64 generation, RefreshMode mode, 
         // Without a date there is nothing measured worth writing down.
         if (m_sizesMeasuredAt)
             saveMeasuredSizes(*deviceID);
-        setRows(AppRow::makeRows(apps, statuses, history, startSizes, now, thresholds));
+        setRows(AppRow::makeRows(apps, statuses, history, startSizes, now, m_settings.thresholds));
     } else {
         QHash<QString, AppSizes> accumulated = startSizes;
         qint64 done = 0;
@@ -176,13 +177,13 @@ QCoro::Task<void> AppState::performRefresh(qint64 generation, RefreshMode mode, 
             accumulated.insert(measured);
             done += chunk.size();
             setMeasuredSizes(onlyInstalled(accumulated, installedIDs));
-            setRows(AppRow::makeRows(apps, statuses, history, accumulated, now, thresholds));
+            setRows(AppRow::makeRows(apps, statuses, history, accumulated, now, m_settings.thresholds));
         }
         if (mode == RefreshMode::full || !m_sizesMeasuredAt)
             setSizesMeasuredAt(now);
         setMeasuredSizes(onlyInstalled(accumulated, installedIDs));
         saveMeasuredSizes(*deviceID);
-        setRows(AppRow::makeRows(apps, statuses, history, accumulated, now, thresholds));
+        setRows(AppRow::makeRows(apps, statuses, history, accumulated, now, m_settings.thresholds));
     }
 
     setLastRefresh(now);

@@ -230,7 +230,8 @@ INSTANTIATE_TEST_SUITE_P(
     CommandLineTool, Wait,
     ::testing::Values(WaitCase{"USB, no id: the full wait", true, Named::none, 15, 15, false},
                       WaitCase{"USB, booted simulator: no wait", true, Named::bootedSimulator, 0, 0, true},
-                      WaitCase{"USB, device identified during the wait", true, Named::identifiedUSB, 1, 14, true},
+                      // Identification may finish while the simulator list is parsed, off the main thread.
+                      WaitCase{"USB, device identified before the wait ends", true, Named::identifiedUSB, 0, 14, true},
                       WaitCase{"USB, absent id: the full wait", true, Named::absent, 15, 15, false},
                       WaitCase{"no USB, no id", false, Named::none, 0, 0, false},
                       WaitCase{"no USB, booted simulator", false, Named::bootedSimulator, 0, 0, true},

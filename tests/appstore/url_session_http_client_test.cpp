@@ -5,6 +5,9 @@
 #include "run_task.h"
 #include "spin_until.h"
 
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
@@ -81,7 +84,7 @@ TEST(URLSessionHTTPClientTest, SendsAGetWithOurUserAgentOnceAndNoOtherHeaderOfOu
     const auto &request = server.requests().first();
     EXPECT_EQ(request.method, "GET");
     EXPECT_EQ(request.target, "/lookup?bundleId=a%2Bb&country=de");
-    EXPECT_EQ(request.headerValues("User-Agent"), QList<QByteArray>{"Brindlecap/0.1 (macOS; +" BRINDLECAP_WEBSITE ")"});
+    EXPECT_EQ(request.headerValues("User-Agent"), QList<QByteArray>{"Brindlecap/0.1 (Linux; +" BRINDLECAP_WEBSITE ")"});
     // Everything else is what Qt adds by itself.
     const QList<QByteArray> qtOwn{"host", "connection", "accept-encoding", "accept-language", "user-agent"};
     for (const auto &[name, value] : request.headers)
@@ -140,6 +143,79 @@ TEST(URLSessionHTTPClientTest, CancellingAnOpenRequestThrowsAtOnce)
     EXPECT_FALSE(outcome.response);
     EXPECT_FALSE(outcome.error.isEmpty());
 }
+
+// Answers that break off after their status line.
+struct BrokenAnswerRow {
+    std::string name;
+    QByteArray bytes;
+    bool holdOpen;
+    bool cancelAfterHead;
+    std::chrono::milliseconds timeout;
+    std::optional<int> status; // none: get() throws
+    QByteArray body;
+};
+
+void PrintTo(const BrokenAnswerRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+// True once the process-wide manager holds a reply that has its status.
+bool aReplyHasItsStatus()
+{
+    const auto *manager = QCoreApplication::instance()->findChild<QNetworkAccessManager *>();
+    if (!manager)
+        return false;
+    const QList<QNetworkReply *> replies = manager->findChildren<QNetworkReply *>();
+    return std::any_of(replies.cbegin(), replies.cend(), [](const QNetworkReply *reply) {
+        return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    });
+}
+
+class BrokenAnswerTest : public ::testing::TestWithParam<BrokenAnswerRow>
+{
+};
+
+TEST_P(BrokenAnswerTest, FailsLikeNoAnswerUnlessTheAnswerIsWhole)
+{
+    const BrokenAnswerRow &row = GetParam();
+    LoopbackHttpServer server;
+    server.enqueue(LoopbackHttpServer::Answer::raw(row.bytes, row.holdOpen));
+    CancellationToken token;
+    Outcome outcome;
+    URLSessionHTTPClient client(row.timeout);
+
+    auto driver = capture(client.get(server.url("/x"), token), &outcome);
+    if (row.cancelAfterHead) {
+        ASSERT_TRUE(test::spinUntil(aReplyHasItsStatus));
+        token.cancel();
+    }
+
+    ASSERT_TRUE(test::spinUntil([&] { return outcome.done; }, 10s));
+    if (row.status) {
+        ASSERT_TRUE(outcome.response) << outcome.error.toStdString();
+        EXPECT_EQ(outcome.response->status, *row.status);
+        EXPECT_EQ(outcome.response->body, row.body);
+    } else {
+        EXPECT_FALSE(outcome.response) << "status " << outcome.response->status << ", "
+                                       << outcome.response->body.size() << " bytes";
+        EXPECT_FALSE(outcome.error.isEmpty());
+    }
+}
+
+const QByteArray headOf100 = "HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\n";
+const QByteArray twelveBytes = "twelve bytes";
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, BrokenAnswerTest,
+    ::testing::Values(
+        BrokenAnswerRow{"connection lost after the head", headOf100 + twelveBytes, false, false, 60s, std::nullopt, {}},
+        BrokenAnswerRow{"silence after the head times out", headOf100, true, false, 300ms, std::nullopt, {}},
+        BrokenAnswerRow{"cancelled after the head", headOf100 + twelveBytes, true, true, 60s, std::nullopt, {}},
+        BrokenAnswerRow{"a whole 404 is an answer",
+                        "HTTP/1.1 404 Not Found\r\nContent-Length: 7\r\nConnection: close\r\n\r\nmissing",
+                        false, false, 60s, 404, "missing"}),
+    [](const auto &info) { return test::caseName(info.param.name, info.index); });
 
 TEST(URLSessionHTTPClientTest, AlreadyCancelledTokenThrowsWithoutSending)
 {

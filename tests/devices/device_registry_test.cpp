@@ -303,7 +303,9 @@ TEST_F(Registry, OnlyAChangedListingNotifies)
     makeWithFake(runner.tools());
 
     registry->start();
-    EXPECT_EQ(registry->simulators(), booted) << "the first cycle runs at once";
+    // The first cycle starts at once; its listing is parsed off the main thread.
+    ASSERT_TRUE(spinUntil([&] { return registry->simulators() == booted; }));
+    EXPECT_EQ(runner.calls().size(), 1);
     ASSERT_TRUE(spinUntil([&] { return runner.calls().size() >= 4; }));
     EXPECT_EQ(simulatorsChanges, 1);
     EXPECT_EQ(devicesChanges, 1);
@@ -360,7 +362,7 @@ TEST_F(Registry, StartingAgainLeavesOneSubscriptionAndOnePoll)
     const QList<SimulatorDevice> booted{simulator("S1", "iPhone 15")};
     gatedTool.setOutput(listing(booted));
     gatedTool.openFirst();
-    EXPECT_EQ(registry->simulators(), booted);
+    ASSERT_TRUE(spinUntil([&] { return registry->simulators() == booted; }));
     spinFor(5 * interval);
     EXPECT_EQ(gatedTool.calls(), 2) << "the replaced poll ran no further cycle";
 

@@ -247,6 +247,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 enum class PlistFormat { xml, binary };
 
+void PrintTo(PlistFormat format, std::ostream *os)
+{
+    *os << (format == PlistFormat::xml ? "xml" : "binary");
+}
+
 QByteArray serializedInfo(PlistFormat format)
 {
     plist_t dict = plist_new_dict();

@@ -3,8 +3,10 @@
 #include "case_name.h"
 #include "qt_print.h"
 #include "decoding_error.h"
+#include "held_background_pool.h"
 #include "recording_runner.h"
 #include "run_task.h"
+#include "spin_until.h"
 #include "simulator_usage.h"
 
 #include <QDir>
@@ -324,6 +326,21 @@ INSTANTIATE_TEST_SUITE_P(
                     DuCase{"exit 1", ToolReply::failing(1, "du: cannot read"), std::nullopt},
                     DuCase{"cannot start", ToolReply::notStarted(), std::nullopt}),
     [](const auto &info) { return test::caseName(info.param.name, info.index); });
+
+TEST(DiskUsage, LooksForThePathOnTheBackgroundPool)
+{
+    QTemporaryDir dir;
+    RecordingRunner runner([](const RecordedCall &) { return ToolReply::output("2\t/p\n"); });
+    test::HeldBackgroundPool held;
+    QCoro::Task<std::optional<qint64>> measuring = SimulatorUsage::diskUsage(dir.path(), runner.tools());
+    test::spinFor(std::chrono::milliseconds(20));
+    EXPECT_FALSE(measuring.isReady()) << "the file system was asked on the caller's thread";
+    EXPECT_TRUE(runner.calls().isEmpty());
+
+    held.release();
+    EXPECT_EQ(runTask(std::move(measuring)), 2048);
+    EXPECT_EQ(runner.calls().size(), 1);
+}
 
 TEST(DiskUsage, UnmeasurablePathsRunNothing)
 {

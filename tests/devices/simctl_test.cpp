@@ -3,9 +3,11 @@
 #include "case_name.h"
 #include "qt_print.h"
 #include "decoding_error.h"
+#include "held_background_pool.h"
 #include "invalid_tool_argument.h"
 #include "recording_runner.h"
 #include "run_task.h"
+#include "spin_until.h"
 
 #include <QDir>
 
@@ -34,6 +36,33 @@ TEST(Simctl, BootedDevicesRunsTheListCommandAndParsesItsOutput)
               (QList<RecordedCall>{{xcrun, {"simctl", "list", "devices", "-j"}, std::nullopt}}));
     ASSERT_EQ(devices.size(), 1);
     EXPECT_EQ(devices[0], (SimulatorDevice{"U1", "iPhone 15", "iOS 17.2", "Booted", QUrl::fromLocalFile("/sim/U1/data")}));
+}
+
+TEST(Simctl, BootedDevicesParsesOnTheBackgroundPoolAndKeepsItsErrorType)
+{
+    struct Row {
+        const char *name;
+        QByteArray json;
+        bool fails;
+    };
+    const Row rows[] = {
+        {"a list", R"({"devices":{"r":[{"udid":"U1","name":"A","state":"Booted","dataPath":"/d"}]}})", false},
+        {"not JSON", "devices", true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        RecordingRunner runner([json = row.json](const RecordedCall &) { return ToolReply::output(json); });
+        test::HeldBackgroundPool held;
+        QCoro::Task<QList<SimulatorDevice>> listing = Simctl::bootedDevices(runner.tools());
+        test::spinFor(std::chrono::milliseconds(20));
+        EXPECT_FALSE(listing.isReady()) << "parsed on the caller's thread";
+
+        held.release();
+        if (row.fails)
+            EXPECT_THROW(runTask(std::move(listing)), DecodingError);
+        else
+            EXPECT_EQ(runTask(std::move(listing)).size(), 1);
+    }
 }
 
 TEST(Simctl, ListAppsPipesTheListThroughPlutil)

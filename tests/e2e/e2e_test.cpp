@@ -376,18 +376,39 @@ TEST_F(Program, DumpWritesARelativePathBeginningWithAColonAsAFile)
     EXPECT_EQ(parsedArray(read(work + "/:out.json")).size(), 3);
 }
 
-TEST_F(Program, DumpRefusesAPathThatIsNotUTF8AndWritesNothing)
+struct NonUTF8DumpCase {
+    std::string name;
+    QString device;
+    QByteArray errStart;
+    QByteArray errEnd;
+
+    friend void PrintTo(const NonUTF8DumpCase &c, std::ostream *os) { *os << c.name; }
+};
+
+class NonUTF8Dump : public Program, public ::testing::WithParamInterface<NonUTF8DumpCase> {};
+
+// The device is looked for first; the path is refused only when the records
+// are ready to be written, and nothing is written under another name.
+TEST_P(NonUTF8Dump, FailsInTheCommandsOrderAndWritesNothing)
 {
     // QProcess passes arguments as UTF-8, so a shell hands over the raw byte.
-    const Outcome outcome = run({"-c", R"sh(exec "$0" --dump S-BOOT "$(printf 'caf\351.json')")sh", fakesProgram},
-                                QStringLiteral("/bin/sh"));
+    const QString script = R"sh(exec "$0" --dump ")sh" + GetParam().device + R"sh(" "$(printf 'caf\351.json')")sh";
+    const Outcome outcome = run({"-c", script, fakesProgram}, QStringLiteral("/bin/sh"));
 
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_TRUE(outcome.err.startsWith("Could not write to caf")) << outcome.err.toStdString();
-    EXPECT_TRUE(outcome.err.endsWith(": the path is not valid UTF-8\n")) << outcome.err.toStdString();
+    EXPECT_TRUE(outcome.err.startsWith(GetParam().errStart)) << outcome.err.toStdString();
+    EXPECT_TRUE(outcome.err.endsWith(GetParam().errEnd)) << outcome.err.toStdString();
+    EXPECT_EQ(outcome.err.count('\n'), 1);
     EXPECT_EQ(outcome.out, "");
     EXPECT_EQ(QDir(work).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    E2E, NonUTF8Dump,
+    ::testing::Values(NonUTF8DumpCase{"unknown device", "nope", "No such device: nope\n", "No such device: nope\n"},
+                      NonUTF8DumpCase{"known device", "S-BOOT", "Could not write to caf",
+                                      ": the path is not valid UTF-8\n"}),
+    [](const auto &info) { return caseName(info.param.name, info.index); });
 
 TEST_F(Program, DumpIntoAMissingFolderFails)
 {
@@ -577,6 +598,40 @@ TEST_F(WindowRun, LegacyFoldersMoveBeforeTheWindowOpens)
 
     EXPECT_EQ(read(dataHome + "/Brindlecap/history-u-old.json"), "{}");
     EXPECT_FALSE(QFileInfo::exists(dataHome + "/Quenmar"));
+}
+
+// --- the README's examples ---------------------------------------------------------
+
+TEST_F(Program, TheExampleSimulatorsListTheirApps)
+{
+    // A copy, as the README says: the fake tools log into their folder.
+    const QString examples = QStringLiteral(FAKE_EXAMPLES) + "/simulators";
+    const QString copy = dir.filePath("example-tools");
+    ASSERT_TRUE(QDir().mkpath(copy));
+    for (const QString &name : QDir(examples).entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(examples + '/' + name, copy + '/' + name)) << name.toStdString();
+    QProcessEnvironment env = environment();
+    env.insert("FAKE_SIMCTL_DATA", copy);
+
+    const Outcome outcome = runWith({"--list", "SIM-1", "--system"}, env);
+
+    EXPECT_EQ(outcome.status, 0) << outcome.err.toStdString();
+    EXPECT_EQ(bundleIDs(parsedArray(outcome.out)),
+              (QStringList{"com.apple.Preferences", "com.example.notes", "com.example.weather"}));
+}
+
+TEST_F(Program, TheExampleScenarioListsItsDevice)
+{
+    QProcessEnvironment env = environment();
+    env.insert("FAKEMD_SCENARIO", QStringLiteral(FAKE_EXAMPLES) + "/scenario.plist");
+
+    const Outcome outcome = runWith({"--list-devices"}, env);
+
+    EXPECT_EQ(outcome.status, 0) << outcome.err.toStdString();
+    const QJsonArray listed = parsedArray(outcome.out);
+    ASSERT_FALSE(listed.isEmpty()) << outcome.out.toStdString();
+    EXPECT_EQ(DeviceDescriptor::fromJson(listed[0]),
+              (DeviceDescriptor{"usb-example-1", "Example iPhone", DeviceKind::usb, "iOS 17.2", "iPhone15,2"}));
 }
 
 // --- the shipped program ------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "atomic_file_writer.h"
 
 #include "case_name.h"
+#include "umask_scope.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,20 +39,6 @@ bool isFifo(const QString &path)
     struct stat status {};
     return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISFIFO(status.st_mode);
 }
-
-// Sets the umask for one test and puts the old one back.
-class UmaskScope
-{
-public:
-    explicit UmaskScope(mode_t mask)
-        : m_old(::umask(mask))
-    {
-    }
-    ~UmaskScope() { ::umask(m_old); }
-
-private:
-    mode_t m_old;
-};
 
 // Runs writeUserFile in a child process whose files may not grow past
 // `limit` bytes, as on a nearly full disk; SIGXFSZ is ignored so the write
@@ -143,7 +130,7 @@ TEST_F(AtomicFileWriterTest, ReadOnlyFolderThrowsAndKeepsTheOldContent)
 
 TEST_F(AtomicFileWriterTest, FilesAreForTheOwnerOnlyWhateverTheUmask)
 {
-    const UmaskScope mask(022);
+    const test::UmaskScope mask(022);
     const QString fresh = path("fresh.json");
     const QString old = path("old.json");
     ASSERT_EQ(::close(::open(QFile::encodeName(old).constData(), O_WRONLY | O_CREAT, 0644)), 0);
@@ -248,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(AtomicFileWriterTest, ANewUserFileTakesTheUmasksMode)
 {
-    const UmaskScope mask(027);
+    const test::UmaskScope mask(027);
     writeUserFile(path("new.json"), "x");
     EXPECT_EQ(modeOf(path("new.json")), 0640u);
 }

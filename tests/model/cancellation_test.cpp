@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -20,6 +22,24 @@ QCoro::Task<void> countWakeUps(CancellationToken token, std::chrono::millisecond
 {
     co_await cancellableSleep(std::move(token), duration);
     ++*wakeUps;
+}
+
+// The process's open descriptors, and those of them that are kernel timers.
+struct Descriptors {
+    qsizetype open = 0;
+    qsizetype timers = 0;
+};
+
+Descriptors openDescriptors()
+{
+    Descriptors counted;
+    std::error_code error;
+    for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        ++counted.open;
+        if (std::filesystem::read_symlink(entry.path(), error).string().find("timerfd") != std::string::npos)
+            ++counted.timers;
+    }
+    return counted;
 }
 
 TEST(CancellationTokenTest, CancellingAnyCopyCancelsAllAndNotifiesOnce)
@@ -96,6 +116,29 @@ TEST(CancellableSleepTest, CancelAfterTheTimerFiredDoesNotResumeAgain)
     token.cancel();
     test::spinFor(50ms);
     EXPECT_EQ(wakeUps, 1);
+}
+
+TEST(CancellableSleepTest, WaitsOnAKernelTimerAndClosesItWhenCancelled)
+{
+    const Descriptors before = openDescriptors();
+    CancellationToken first;
+    int wakeUps = 0;
+    auto pending = countWakeUps(first, 1h, &wakeUps);
+    EXPECT_EQ(openDescriptors().timers, before.timers + 1) << "the wait runs on a timer that counts through suspend";
+    first.cancel();
+    ASSERT_TRUE(test::spinUntil([&] { return wakeUps == 1; }, 5s));
+
+    std::vector<QCoro::Task<void>> tasks;
+    for (int i = 0; i < 200; ++i) {
+        CancellationToken token;
+        tasks.push_back(countWakeUps(token, 1h, &wakeUps));
+        token.cancel();
+    }
+    ASSERT_TRUE(test::spinUntil([&] { return wakeUps == 201; }, 10s));
+
+    const Descriptors after = openDescriptors();
+    EXPECT_EQ(after.open, before.open);
+    EXPECT_EQ(after.timers, before.timers);
 }
 
 } // namespace

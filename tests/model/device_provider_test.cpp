@@ -44,6 +44,11 @@ struct AdmitCase {
     QStringList expected;
 };
 
+void PrintTo(const AdmitCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class AdmitAppsTest : public testing::TestWithParam<AdmitCase> {};
 
 TEST_P(AdmitAppsTest, KeepsAdmittedAppsInOrder)
@@ -122,6 +127,11 @@ struct DescriptorFailureCase {
     QJsonValue value; // undefined removes the key
     Kind kind;
 };
+
+void PrintTo(const DescriptorFailureCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class DeviceDescriptorJsonFailureTest : public testing::TestWithParam<DescriptorFailureCase> {};
 

@@ -63,6 +63,11 @@ struct ShapeCase {
     std::optional<Locations> expected;
 };
 
+void PrintTo(const ShapeCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class IconStateTest : public testing::TestWithParam<ShapeCase> {};
 
 TEST_P(IconStateTest, ReadsLocations)
@@ -209,6 +214,11 @@ struct LabelCase {
     HomeScreenLocation location;
     QString expected;
 };
+
+void PrintTo(const LabelCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class LabelTest : public testing::TestWithParam<LabelCase> {};
 

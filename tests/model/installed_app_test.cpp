@@ -143,6 +143,11 @@ struct JsonFailureCase {
     QStringList path;
 };
 
+void PrintTo(const JsonFailureCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class InstalledAppJsonFailureTest : public testing::TestWithParam<JsonFailureCase> {};
 
 TEST_P(InstalledAppJsonFailureTest, FailsWithKindAndPath)
@@ -211,6 +216,11 @@ struct ApplicationTypeCase {
     AppType expected;
 };
 
+void PrintTo(const ApplicationTypeCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class ApplicationTypeTest : public testing::TestWithParam<ApplicationTypeCase> {};
 
 TEST_P(ApplicationTypeTest, MapsTheDeviceAttribute)
@@ -235,6 +245,11 @@ struct SourceCase {
     std::optional<QString> identity;
     SigningSource expected;
 };
+
+void PrintTo(const SourceCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class SigningSourceTest : public testing::TestWithParam<SourceCase> {};
 
@@ -304,6 +319,11 @@ struct CandidateCase {
     std::optional<ITunesInfo> iTunes;
     bool expected;
 };
+
+void PrintTo(const CandidateCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class StoreCandidateTest : public testing::TestWithParam<CandidateCase> {};
 

@@ -15,6 +15,11 @@ struct ParseCase {
     std::optional<QDateTime> expected;
 };
 
+void PrintTo(const ParseCase &c, std::ostream *os)
+{
+    *os << '"' << c.text << '"';
+}
+
 class Iso8601ParseTest : public testing::TestWithParam<ParseCase> {};
 
 TEST_P(Iso8601ParseTest, ParsesOnlyTheStrictForm)

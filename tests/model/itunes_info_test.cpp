@@ -84,6 +84,11 @@ struct FormCase {
     PlistValue metadata;
 };
 
+void PrintTo(const FormCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class PurchaseFormTest : public testing::TestWithParam<FormCase> {};
 
 TEST_P(PurchaseFormTest, EveryFormReadsAlike)
@@ -106,6 +111,11 @@ struct InfoCase {
     PlistValue metadata;
     std::optional<ITunesInfo> expected;
 };
+
+void PrintTo(const InfoCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class ITunesInfoTest : public testing::TestWithParam<InfoCase> {};
 
@@ -197,6 +207,17 @@ TEST(ITunesMetadataKeysTest, NestedKeysOnlyFromADictionary)
     EXPECT_EQ(iTunesMetadataKeys(metadata), (QStringList{"a", "storeMetadata"}));
 }
 
+TEST(ITunesInfoTest, ABinaryRecordWithANumberKeyKeepsItsTextKeyedEntries)
+{
+    // {1: "x", "s": 143441}
+    const PlistValue metadata = pl::data(test::binaryPlist({QByteArray("\xD2\x01\x02\x03\x04", 5),
+                                                            QByteArray("\x10\x01", 2), QByteArray("\x51s", 2),
+                                                            QByteArray("\x51x", 2),
+                                                            QByteArray("\x12\x00\x02\x30\x51", 5)}));
+    EXPECT_EQ(ITunesInfo::fromITunesMetadata(metadata), ITunesInfo{.storefrontID = 143441});
+    EXPECT_EQ(iTunesMetadataKeys(metadata), QStringList{"s"});
+}
+
 TEST(ITunesMetadataKeysTest, EmptyWhenUnreadable)
 {
     EXPECT_TRUE(iTunesMetadataKeys(pl::data("not a { property list")).isEmpty());
@@ -235,6 +256,11 @@ struct JsonFailure {
     Kind kind;
     QStringList path;
 };
+
+void PrintTo(const JsonFailure &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class ITunesInfoJsonFailureTest : public testing::TestWithParam<JsonFailure> {};
 

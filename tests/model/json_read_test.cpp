@@ -25,6 +25,11 @@ struct FailureCase {
     QStringList path;
 };
 
+void PrintTo(const FailureCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class JsonReadFailureTest : public testing::TestWithParam<FailureCase> {};
 
 TEST_P(JsonReadFailureTest, ThrowsWithKindAndPath)

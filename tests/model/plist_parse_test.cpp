@@ -319,6 +319,57 @@ TEST(ParsePlistTest, RefusesBinaryKeysHoldingNulInsteadOfAborting)
     }
 }
 
+TEST(ParsePlistTest, DropsBinaryDictionaryEntriesWhoseKeyIsNoTextAndKeepsTheRest)
+{
+    const QByteArray one("\x10\x01", 2);
+    const QByteArray x("\x51x", 2);
+    // Sixteen entries need the count after the marker; the fourth key is a number.
+    QList<QByteArray> sixteen{QByteArray("\xDF\x10\x10", 3), x, QByteArray("\x10\x07", 2)};
+    QVariantMap fifteen;
+    QByteArray keyRefs;
+    for (int i = 0; i < 16; ++i) {
+        if (i == 3) {
+            keyRefs.append(char(2));
+            continue;
+        }
+        const QString key(QChar(char16_t(u'a' + i)));
+        sixteen.append(QByteArray("\x51", 1) + key.toLatin1());
+        keyRefs.append(char(sixteen.size() - 1));
+        fifteen.insert(key, pl::text("x"));
+    }
+    sixteen[0] += keyRefs + QByteArray(16, char(1));
+
+    struct Case {
+        const char *name;
+        QList<QByteArray> objects;
+        std::optional<PlistValue> parsed;
+    };
+    const Case cases[] = {
+        {"a number key beside a text key",
+         {QByteArray("\xD2\x01\x02\x03\x04", 5), one, QByteArray("\x51s", 2), x, QByteArray("\x12\x00\x02\x30\x51", 5)},
+         pl::dict({{"s", pl::integer(143441)}})},
+        {"a list as key", {QByteArray("\xD2\x01\x02\x03\x03", 5), QByteArray("\xA1\x03", 2), QByteArray("\x51" "a", 2), x},
+         pl::dict({{"a", pl::text("x")}})},
+        {"sixteen entries, the count after the marker", sixteen, PlistValue(fifteen)},
+        {"one dictionary met twice",
+         {QByteArray("\xA2\x01\x01", 3), QByteArray("\xD2\x02\x03\x04\x04", 5), one, QByteArray("\x51" "a", 2),
+          QByteArray("\x51y", 2)},
+         pl::array({pl::dict({{"a", pl::text("y")}}), pl::dict({{"a", pl::text("y")}})})},
+        {"a number key beside a key holding NUL",
+         {QByteArray("\xD2\x01\x02\x03\x03", 5), one, QByteArray("\x53" "a\0b", 4), x}, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto value = parsePlist(test::binaryPlist(c.objects), PlistForms::xmlOrBinary);
+        if (!c.parsed) {
+            EXPECT_FALSE(value);
+            continue;
+        }
+        ASSERT_TRUE(value);
+        EXPECT_TRUE(samePlist(*value, *c.parsed));
+    }
+}
+
 TEST(ParsePlistTest, RefusesXmlFarPastTheCapWithoutCrashing)
 {
     // Over a million levels fit in 16 MiB; freeing such a tree recursively
@@ -338,6 +389,11 @@ struct BytesCase {
     std::string name;
     QByteArray bytes;
 };
+
+void PrintTo(const BytesCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class UnparsableTest : public testing::TestWithParam<BytesCase> {};
 
@@ -372,6 +428,11 @@ struct OpenStepCase {
     QByteArray text;
     PlistValue expected;
 };
+
+void PrintTo(const OpenStepCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class OpenStepTest : public testing::TestWithParam<OpenStepCase> {};
 
@@ -474,6 +535,11 @@ struct JsonCase {
     QByteArray json;  // wrapped in an array so that scalars parse
     PlistValue expected;
 };
+
+void PrintTo(const JsonCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class PlistFromJsonTest : public testing::TestWithParam<JsonCase> {};
 

@@ -20,6 +20,12 @@ struct ReaderCase {
 };
 
 template <typename T>
+void PrintTo(const ReaderCase<T> &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+template <typename T>
 std::string rowName(const testing::TestParamInfo<ReaderCase<T>> &info)
 {
     return test::caseName(info.param.name, info.index);

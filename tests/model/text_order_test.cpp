@@ -63,6 +63,11 @@ struct NaturalCase {
     const char *higher;
 };
 
+void PrintTo(const NaturalCase &c, std::ostream *os)
+{
+    *os << c.locale << ": " << c.lower << " < " << c.higher;
+}
+
 class NaturalCompareOrder : public testing::TestWithParam<NaturalCase> {};
 
 TEST_P(NaturalCompareOrder, PutsTheFirstBeforeTheSecond)

@@ -48,6 +48,11 @@ struct HashPair {
     std::function<std::pair<size_t, size_t>(size_t seed)> hashes;
 };
 
+void PrintTo(const HashPair &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 template <typename T>
 HashPair pairOf(std::string name, T a, T b)
 {

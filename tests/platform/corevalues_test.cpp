@@ -39,16 +39,38 @@ TEST(CoreValuesDict, KeepsInsertionOrderAndReplacesInPlace)
     EXPECT_EQ(bc_live_objects(), baseline);
 }
 
-TEST(CoreValuesDict, RefusesNonStringKeysAndAbsentValues)
+TEST(CoreValuesDict, RefusesAbsentKeysAndValues)
 {
     const int64_t baseline = bc_live_objects();
     bc_ref dict = bc_dict_new();
     bc_ref number = bc_int_new(1);
-    EXPECT_EQ(bc_dict_set(dict, number, number), -1);
+    EXPECT_EQ(bc_dict_set(dict, nullptr, number), -1);
+    EXPECT_EQ(bc_dict_set(dict, number, nullptr), -1);
     EXPECT_EQ(bc_dict_set_cstr(dict, "key", nullptr), -1);
     EXPECT_EQ(bc_array_append(dict, number), -1);
     EXPECT_EQ(bc_dict_count(dict), 0u);
     bc_release(number);
+    bc_release(dict);
+    EXPECT_EQ(bc_live_objects(), baseline);
+}
+
+TEST(CoreValuesDict, KeepsAKeyOfAnotherKindInOrderWhereNoLookupFindsIt)
+{
+    const int64_t baseline = bc_live_objects();
+    bc_ref dict = bc_dict_new();
+    bc_ref number = bc_int_new(1);
+    bc_ref text = bc_string_new_cstr("1");
+    ASSERT_EQ(bc_dict_set_cstr(dict, "a", text), 0);
+    ASSERT_EQ(bc_dict_set(dict, number, text), 0);
+    ASSERT_EQ(bc_dict_set(dict, number, number), 0);
+
+    ASSERT_EQ(bc_dict_count(dict), 3u);
+    EXPECT_EQ(bc_dict_key_at(dict, 1), number);
+    EXPECT_EQ(bc_dict_value_at(dict, 2), number);
+    EXPECT_EQ(bc_dict_get(dict, number), nullptr);
+    EXPECT_EQ(bc_dict_get_cstr(dict, "1"), nullptr);
+    bc_release(number);
+    bc_release(text);
     bc_release(dict);
     EXPECT_EQ(bc_live_objects(), baseline);
 }

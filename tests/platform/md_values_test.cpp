@@ -153,6 +153,23 @@ TEST(MdValues, ReadsFrameworkValuesWithoutAPlistFormAsAbsent)
         bc_release(value);
 }
 
+TEST(MdValues, DropsDictionaryEntriesWhoseKeyIsNoText)
+{
+    const int64_t baseline = bc_live_objects();
+    bc_ref dict = bc_dict_new();
+    bc_ref number = bc_int_new(1);
+    bc_ref text = bc_string_new_cstr("x");
+    bc_ref storefront = bc_int_new(143441);
+    bc_dict_set(dict, number, text);
+    bc_dict_set_cstr(dict, "s", storefront);
+
+    EXPECT_TRUE(sameValue(pl::dict({{"s", pl::integer(143441)}}), plistFromValue(dict)));
+
+    for (bc_ref value : {dict, number, text, storefront})
+        bc_release(value);
+    EXPECT_EQ(bc_live_objects(), baseline);
+}
+
 TEST(MdValues, CutsNestingDeeperThan64Levels)
 {
     const int64_t baseline = bc_live_objects();

@@ -18,16 +18,6 @@ using Progress = QList<std::optional<DeleteProgress>>;
 const QString notRemovable = QStringLiteral("iOS does not allow removing this app.");
 const QString unknownID = QStringLiteral("com.example.unknown");
 
-QStringList deleteCalls(const FakeDeviceProvider &device)
-{
-    QStringList calls;
-    for (const QString &call : device.calls()) {
-        if (call.startsWith(QStringLiteral("deleteApp")))
-            calls.append(call);
-    }
-    return calls;
-}
-
 QString deleteCall(const QString &bundleID)
 {
     return QStringLiteral("deleteApp(%1)").arg(bundleID);
@@ -99,7 +89,7 @@ TEST_F(DeleteFlow, AMixedRunHandlesEveryAppInOrderAndReportsTheFailures)
                         {tool.bundleID, "Tool",
                          "/usr/bin/xcrun simctl uninstall S com.example.tool failed (1): No such app"},
                         {unknownID, unknownID, std::nullopt}}));
-    EXPECT_EQ(deleteCalls(*deviceA), (QStringList{deleteCall(ok.bundleID), deleteCall(locked.bundleID),
+    EXPECT_EQ(deviceA->deleteCalls(), (QStringList{deleteCall(ok.bundleID), deleteCall(locked.bundleID),
                                                   deleteCall(tool.bundleID), deleteCall(unknownID)}))
         << "the refused app is not sent; the unknown one is";
     EXPECT_EQ(rowIDs(state->rows()), (QStringList{fixed.bundleID, locked.bundleID, tool.bundleID}));
@@ -223,7 +213,7 @@ TEST_P(DeleteWithoutDevice, ReturnsNothingAndSaysTheDeviceIsGone)
     EXPECT_TRUE(sink->calls().isEmpty());
     EXPECT_EQ(refreshesAsked, asked) << "no refresh";
     EXPECT_EQ(state->refreshGeneration(), generation + 1) << "but a running one is superseded";
-    EXPECT_TRUE(deleteCalls(*deviceA).isEmpty());
+    EXPECT_TRUE(deviceA->deleteCalls().isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DeleteWithoutDevice,
@@ -246,7 +236,7 @@ TEST_F(DeleteFlow, ADisconnectMidwayStopsNothingAndTheLaterNamesAreIdentifiers)
 
     EXPECT_EQ(outcomes,
               (Outcomes{{ok.bundleID, "Ok", std::nullopt}, {locked.bundleID, locked.bundleID, std::nullopt}}));
-    EXPECT_EQ(deleteCalls(*deviceA), (QStringList{deleteCall(ok.bundleID), deleteCall(locked.bundleID)}));
+    EXPECT_EQ(deviceA->deleteCalls(), (QStringList{deleteCall(ok.bundleID), deleteCall(locked.bundleID)}));
     settle();
 }
 
@@ -293,8 +283,8 @@ TEST_P(DeleteAfterSwitch, NamesAndRefusesFromTheStartingDevicesRowsAndLeavesTheN
     QStringList expectedCalls{deleteCall(ok.bundleID)};
     if (c.sentToA)
         expectedCalls.append(deleteCall(c.bundleID));
-    EXPECT_EQ(deleteCalls(*deviceA), expectedCalls);
-    EXPECT_TRUE(deleteCalls(*deviceB).isEmpty());
+    EXPECT_EQ(deviceA->deleteCalls(), expectedCalls);
+    EXPECT_TRUE(deviceB->deleteCalls().isEmpty());
     EXPECT_EQ(state->rows(), rowsOfB);
     EXPECT_EQ(state->measuredSizes(), sizesOfB);
     nextRead.open();
@@ -335,7 +325,7 @@ TEST_F(DeleteFlow, AFlowWaitingWhenTheStateGoesAwayReturnsWhatItHas)
     const Outcomes outcomes = runTask(std::move(deleting));
 
     EXPECT_EQ(outcomes, (Outcomes{{ok.bundleID, "Ok", std::nullopt}}));
-    EXPECT_EQ(deleteCalls(*deviceA), QStringList{deleteCall(ok.bundleID)});
+    EXPECT_EQ(deviceA->deleteCalls(), QStringList{deleteCall(ok.bundleID)});
 }
 
 } // namespace

@@ -98,6 +98,46 @@ INSTANTIATE_TEST_SUITE_P(
                       VisibleCase{"no match", AppTab::all(), "zzz", {}}),
     [](const auto &info) { return caseName(info.param.name, info.index); });
 
+struct ComposedSearchCase {
+    std::string name;
+    QString displayName;
+    QString search;
+    bool matches;
+};
+
+void PrintTo(const ComposedSearchCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class ComposedSearch : public AppStateTest, public ::testing::WithParamInterface<ComposedSearchCase>
+{
+};
+
+TEST_P(ComposedSearch, MatchesWhicheverWayTheAccentIsWritten)
+{
+    const ComposedSearchCase &c = GetParam();
+    makeState();
+    state->setRows({rowOf(storeApp(QStringLiteral("com.example.finder"), c.displayName))});
+    state->setSearchText(c.search);
+    EXPECT_EQ(state->visibleRows().size(), c.matches ? 1 : 0);
+}
+
+// "é" precomposed (U+00E9) and as "e" with a combining acute (U+0301).
+const QString composedName = QStringLiteral("Caf\u00E9 Finder");
+const QString decomposedName = QStringLiteral("Cafe\u0301 Finder");
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ComposedSearch,
+    ::testing::Values(ComposedSearchCase{"composed name, composed search", composedName, QStringLiteral("caf\u00E9"), true},
+                      ComposedSearchCase{"composed name, decomposed search", composedName, QStringLiteral("CAFE\u0301"), true},
+                      ComposedSearchCase{"decomposed name, composed search", decomposedName, QStringLiteral("caf\u00C9"), true},
+                      ComposedSearchCase{"decomposed name, decomposed search", decomposedName, QStringLiteral("cafe\u0301"), true},
+                      ComposedSearchCase{"plain search, composed name", composedName, QStringLiteral("cafe"), false},
+                      ComposedSearchCase{"plain search, decomposed name", decomposedName, QStringLiteral("cafe"), false},
+                      ComposedSearchCase{"accented search, plain name", QStringLiteral("Cafe Finder"), QStringLiteral("caf\u00E9"), false}),
+    [](const auto &info) { return caseName(info.param.name, info.index); });
+
 TEST_F(AppStateTest, RowCountAppliesTheTabButNotTheSearch)
 {
     makeState();

@@ -5,6 +5,7 @@
 #include "app_settings.h"
 #include "app_state_fixture.h"
 #include "case_name.h"
+#include "umask_scope.h"
 #include "local_history_store.h"
 #include "lookup_cache.h"
 #include "measured_sizes_cache.h"
@@ -29,19 +30,6 @@ mode_t modeOf(const QString &path)
     struct stat status {};
     return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777 : 0;
 }
-
-class UmaskScope
-{
-public:
-    explicit UmaskScope(mode_t mask)
-        : m_old(::umask(mask))
-    {
-    }
-    ~UmaskScope() { ::umask(m_old); }
-
-private:
-    mode_t m_old;
-};
 
 struct SaveCase {
     std::string name;

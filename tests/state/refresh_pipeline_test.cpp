@@ -177,6 +177,21 @@ TEST_F(RefreshTest, ARunSupersededBeforeItStartsStillReadsTheDevice)
 
 enum class HeldAt { read, lookup, sizes };
 
+std::string waitName(HeldAt wait)
+{
+    switch (wait) {
+    case HeldAt::read: return "read";
+    case HeldAt::lookup: return "lookup";
+    case HeldAt::sizes: return "sizes";
+    }
+    return {};
+}
+
+void PrintTo(HeldAt wait, std::ostream *os)
+{
+    *os << waitName(wait);
+}
+
 struct SupersedeCase {
     std::string name;
     HeldAt wait;
@@ -749,16 +764,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, NoDevice,
 
 // ---- Teardown ------------------------------------------------------------------------------
 
-std::string waitName(HeldAt wait)
-{
-    switch (wait) {
-    case HeldAt::read: return "read";
-    case HeldAt::lookup: return "lookup";
-    case HeldAt::sizes: return "sizes";
-    }
-    return {};
-}
-
 class TeardownDuringRun : public RefreshTest, public ::testing::WithParamInterface<HeldAt>
 {
 };
@@ -784,6 +789,44 @@ TEST_P(TeardownDuringRun, ARunWaitingWhenTheStateGoesAwayEndsQuietly)
 }
 
 INSTANTIATE_TEST_SUITE_P(Waits, TeardownDuringRun, ::testing::Values(HeldAt::read, HeldAt::lookup, HeldAt::sizes),
+                         [](const auto &info) { return caseName(waitName(info.param), info.index); });
+
+// ---- Settings changed during a run ---------------------------------------------------------
+
+class ThresholdsChangedDuringRun : public RefreshTest, public ::testing::WithParamInterface<HeldAt>
+{
+};
+
+TEST_P(ThresholdsChangedDuringRun, TheRowsBuiltAfterTheWaitTakeTheNewThresholds)
+{
+    // Released eight months ago: current under the usual twelve months, stale under six.
+    const InstalledApp app = storeApp(QStringLiteral("com.example.eight"), QStringLiteral("Eight"), "1.0");
+    const QByteArray answer = storeAnswer({storeItem(app.bundleID, "1.0", clock.addMonths(-8))});
+    deviceA->setApps({app});
+    deviceA->setSizes({{app.bundleID, AppSizes{1, 1}}});
+    Gate gate;
+    if (GetParam() == HeldAt::lookup) {
+        http->enqueue(200, answer, &gate);
+    } else {
+        http->enqueue(200, answer);
+        deviceA->hold(Op::sizes, &gate);
+    }
+    makeState();
+    state->setSelectedDeviceID(QStringLiteral("A"));
+    ASSERT_TRUE(spinUntil([this] { return deviceA->waiting() + http->waiting == 1; }));
+
+    AppSettings settings = state->settings();
+    settings.thresholds.staleMonths = 6;
+    state->setSettings(settings);
+    gate.open();
+    settle();
+
+    ASSERT_EQ(rowIDs(state->rows()), QStringList{app.bundleID});
+    EXPECT_EQ(state->rows().first().status, Staleness::stale);
+    EXPECT_FALSE(state->isLoading());
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, ThresholdsChangedDuringRun, ::testing::Values(HeldAt::lookup, HeldAt::sizes),
                          [](const auto &info) { return caseName(waitName(info.param), info.index); });
 
 } // namespace

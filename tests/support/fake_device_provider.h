@@ -38,6 +38,16 @@ public:
 
     // "apps(true)", "sizes(a,b)", "deleteApp(x)", in call order.
     const QStringList &calls() const { return m_calls; }
+    // Only the "deleteApp(x)" calls, in call order.
+    QStringList deleteCalls() const
+    {
+        QStringList deletes;
+        for (const QString &call : m_calls) {
+            if (call.startsWith(QStringLiteral("deleteApp")))
+                deletes.append(call);
+        }
+        return deletes;
+    }
     // Calls held at a gate right now.
     int waiting() const { return m_waiting; }
     const QList<InstalledApp> &currentApps() const { return m_apps; }

@@ -125,6 +125,12 @@ void LoopbackHttpServer::answer(QTcpSocket *socket)
     }
     if (answer.silent)
         return;
+    if (answer.verbatim) {
+        socket->write(answer.body);
+        if (!answer.holdOpen)
+            socket->disconnectFromHost();
+        return;
+    }
 
     QByteArray response = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reasonPhrase(answer.status)
         + "\r\nContent-Length: " + QByteArray::number(answer.body.size()) + "\r\nConnection: close\r\n";

@@ -40,10 +40,23 @@ public:
             return answer;
         }
 
+        // Sends these bytes as they are and no others, then closes the
+        // connection or, with holdOpen, keeps it open without a word more:
+        // for answers that break off part-way.
+        static Answer raw(QByteArray bytes, bool holdOpen = false)
+        {
+            Answer answer(0, std::move(bytes));
+            answer.verbatim = true;
+            answer.holdOpen = holdOpen;
+            return answer;
+        }
+
         int status;
         QByteArray body;
         QList<Header> headers; // sent after the server's own, e.g. Location
         bool silent = false;
+        bool verbatim = false;
+        bool holdOpen = false;
     };
 
     struct Request {

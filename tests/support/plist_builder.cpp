@@ -23,3 +23,24 @@ PlistValue dict(std::initializer_list<std::pair<QString, PlistValue>> entries)
 }
 
 } // namespace brindlecap::test::pl
+
+namespace brindlecap::test {
+
+QByteArray binaryPlist(const QList<QByteArray> &objects)
+{
+    QByteArray out("bplist00");
+    QByteArray table;
+    for (const QByteArray &object : objects) {
+        table.append(char(out.size()));
+        out.append(object);
+    }
+    const char tableOffset = char(out.size());
+    out.append(table);
+    out.append(QByteArray(6, '\0')).append(char(1)).append(char(1));  // offset and reference widths
+    out.append(QByteArray(7, '\0')).append(char(objects.size()));
+    out.append(QByteArray(8, '\0'));  // the root is the first object
+    out.append(QByteArray(7, '\0')).append(tableOffset);
+    return out;
+}
+
+} // namespace brindlecap::test

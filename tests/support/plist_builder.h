@@ -2,7 +2,9 @@
 
 #include "plist_value.h"
 
+#include <QByteArray>
 #include <QDateTime>
+#include <QList>
 #include <QString>
 
 #include <initializer_list>
@@ -24,5 +26,10 @@ PlistValue array(std::initializer_list<PlistValue> items);
 PlistValue dict(std::initializer_list<std::pair<QString, PlistValue>> entries);
 
 } // namespace pl
+
+// A binary property list put together byte by byte, for shapes libplist does
+// not write: each object's encoding in order, the first one the root, with
+// references and offsets one byte wide (so at most 255 objects).
+QByteArray binaryPlist(const QList<QByteArray> &objects);
 
 } // namespace brindlecap::test

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <functional>
 
 namespace brindlecap::test {
@@ -93,6 +95,11 @@ struct DetailCase {
     std::function<AppRow()> row;
     QList<Expected> expected;
 };
+
+void PrintTo(const DetailCase &row, std::ostream *os)
+{
+    *os << row.name;
+}
 
 class DetailRows : public testing::TestWithParam<DetailCase>
 {
@@ -213,6 +220,11 @@ struct TitleCase {
     QString title;
 };
 
+void PrintTo(const TitleCase &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
 class DeviceSectionTitle : public testing::TestWithParam<TitleCase>
 {
 };
@@ -245,6 +257,11 @@ struct CapabilityCase {
     std::optional<bool> onIPad;
     QList<Expected> expected;
 };
+
+void PrintTo(const CapabilityCase &row, std::ostream *os)
+{
+    *os << row.name;
+}
 
 class CapabilitySections : public testing::TestWithParam<CapabilityCase>
 {
@@ -392,6 +409,11 @@ struct LinksCase {
     std::function<StoreStatus()> store;
     QList<InspectorLink> expected;
 };
+
+void PrintTo(const LinksCase &row, std::ostream *os)
+{
+    *os << row.name;
+}
 
 class Links : public testing::TestWithParam<LinksCase>
 {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 using namespace brindlecap;
 using brindlecap::test::caseName;
 
@@ -61,6 +63,11 @@ struct ContentCase {
     ContentInputs inputs;
     Shown expected;
 };
+
+void PrintTo(const ContentCase &row, std::ostream *os)
+{
+    *os << row.name;
+}
 
 class ChooseContent : public ::testing::TestWithParam<ContentCase>
 {};

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <thread>
 
 namespace brindlecap::test {
@@ -24,6 +26,11 @@ struct BrowserCase {
     qsizetype openWiths;
     qsizetype opens;
 };
+
+void PrintTo(const BrowserCase &row, std::ostream *os)
+{
+    *os << row.name;
+}
 
 class DefaultBrowserOpen : public ::testing::TestWithParam<BrowserCase>
 {

@@ -46,16 +46,6 @@ const QString a = QStringLiteral("com.example.a");
 const QString b = QStringLiteral("com.example.b");
 const QString c = QStringLiteral("com.example.c");
 
-QStringList deleteCalls(const FakeDeviceProvider &device)
-{
-    QStringList calls;
-    for (const QString &call : device.calls()) {
-        if (call.startsWith(QStringLiteral("deleteApp")))
-            calls.append(call);
-    }
-    return calls;
-}
-
 QStringList ids(const QList<AppRow> &rows)
 {
     QStringList list;
@@ -155,7 +145,7 @@ TEST_F(DeleteSheetTest, ListsTheKnownRowsInTheStateOrderAndDeletesThem)
 
     part<QPushButton>(sheet, "deleteSheetDelete")->click();
     ASSERT_TRUE(spinUntil([this] { return !finished.isEmpty(); }));
-    EXPECT_EQ(deleteCalls(*fx.device), (QStringList{QStringLiteral("deleteApp(com.example.a)"),
+    EXPECT_EQ(fx.device->deleteCalls(), (QStringList{QStringLiteral("deleteApp(com.example.a)"),
                                                      QStringLiteral("deleteApp(com.example.c)")}));
     EXPECT_EQ(finished.first(), (QList<DeleteOutcome>{DeleteOutcome{a, QStringLiteral("Alpha"), std::nullopt},
                                                       DeleteOutcome{c, QStringLiteral("Gamma"), std::nullopt}}));
@@ -171,7 +161,7 @@ TEST_F(DeleteSheetTest, NothingKnownLeavesNothingToDelete)
     EXPECT_FALSE(part<QPushButton>(sheet, "deleteSheetDelete")->isEnabled());
     QTest::keyClick(sheet, Qt::Key_Return);
     spinFor(50ms);
-    EXPECT_TRUE(deleteCalls(*fx.device).isEmpty());
+    EXPECT_TRUE(fx.device->deleteCalls().isEmpty());
     EXPECT_TRUE(finished.isEmpty());
 }
 
@@ -275,7 +265,7 @@ TEST_F(DeleteSheetTest, AWindowClosedMidDeleteGetsNoCallback)
     ASSERT_TRUE(spinUntil([this] { return !fx.state().deleteProgress() && fx.device->waiting() == 0; }));
     spinFor(50ms);
     EXPECT_TRUE(finished.isEmpty());
-    EXPECT_EQ(deleteCalls(*fx.device).size(), 2);
+    EXPECT_EQ(fx.device->deleteCalls().size(), 2);
 }
 
 TEST_F(DeleteSheetTest, OutsideNamesStayPlainText)

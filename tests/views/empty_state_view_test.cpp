@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace brindlecap::test {
 namespace {
 
@@ -23,6 +25,11 @@ struct ContentCase {
     EmptyStateContent content;
     EmptyStateContent expected;
 };
+
+void PrintTo(const ContentCase &row, std::ostream *os)
+{
+    *os << row.name;
+}
 
 class EmptyStateContents : public ::testing::TestWithParam<ContentCase>
 {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <limits>
 
 namespace brindlecap::test {
@@ -16,6 +18,11 @@ struct BytesCase {
     QString locale;
     QString expected;
 };
+
+void PrintTo(const BytesCase &row, std::ostream *os)
+{
+    *os << row.name;
+}
 
 class FormatFileBytes : public ::testing::TestWithParam<BytesCase>
 {

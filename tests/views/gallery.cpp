@@ -11,22 +11,16 @@
 
 namespace brindlecap::test {
 
-namespace {
-
-// Restores the application palette when a scene ends, also on failure.
-class PaletteScope
+PaletteScope::PaletteScope(const QPalette &palette)
+    : m_saved(QApplication::palette())
 {
-public:
-    explicit PaletteScope(const QPalette &palette)
-        : m_saved(QApplication::palette())
-    {
-        QApplication::setPalette(palette);
-    }
-    ~PaletteScope() { QApplication::setPalette(m_saved); }
+    QApplication::setPalette(palette);
+}
 
-private:
-    QPalette m_saved;
-};
+PaletteScope::~PaletteScope()
+{
+    QApplication::setPalette(m_saved);
+}
 
 bool hasSeveralColours(const QImage &image)
 {
@@ -39,8 +33,6 @@ bool hasSeveralColours(const QImage &image)
     }
     return false;
 }
-
-} // namespace
 
 QPalette galleryPalette(GalleryPalette which)
 {

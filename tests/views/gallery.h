@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QPalette>
 #include <QSize>
 #include <QString>
@@ -11,6 +12,22 @@
 namespace brindlecap::test {
 
 enum class GalleryPalette { light, dark };
+
+// Restores the application palette when a scene ends, also on failure.
+class PaletteScope
+{
+public:
+    explicit PaletteScope(const QPalette &palette);
+    ~PaletteScope();
+    PaletteScope(const PaletteScope &) = delete;
+    PaletteScope &operator=(const PaletteScope &) = delete;
+
+private:
+    QPalette m_saved;
+};
+
+// False for a picture of one flat colour: a scene that drew nothing.
+bool hasSeveralColours(const QImage &image);
 
 // The palettes a scene is shot in: Fusion's own, and a dark one as a dark
 // desktop theme would set it.

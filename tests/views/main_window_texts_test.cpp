@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 using namespace brindlecap;
 using brindlecap::test::caseName;
 
@@ -23,6 +25,11 @@ struct MessageCase {
     QList<DeleteOutcome> outcomes;
     QString expected;
 };
+
+void PrintTo(const MessageCase &row, std::ostream *os)
+{
+    *os << row.name;
+}
 
 class DeleteFinishedMessage : public ::testing::TestWithParam<MessageCase>
 {};

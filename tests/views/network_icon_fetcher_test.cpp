@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace brindlecap::test {
 namespace {
 
@@ -28,6 +30,11 @@ struct FetchCase {
     std::function<LoopbackHttpServer::Answer(const QString &localFile)> answer;
     bool answered;
 };
+
+void PrintTo(const FetchCase &row, std::ostream *os)
+{
+    *os << row.name;
+}
 
 class NetworkFetch : public ::testing::TestWithParam<FetchCase>
 {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace brindlecap::test {
 namespace {
 
@@ -15,6 +17,11 @@ struct IPadCase {
     QString selected;
     std::optional<bool> iPad;
 };
+
+void PrintTo(const IPadCase &row, std::ostream *os)
+{
+    *os << row.name;
+}
 
 DeviceDescriptor usb(const QString &name, const QString &model)
 {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 using namespace brindlecap;
 using brindlecap::test::caseName;
 using brindlecap::test::FakeLocaleServices;
@@ -27,6 +29,11 @@ struct PickerCase {
     QString storefront;
     QStringList expectedItems;
 };
+
+void PrintTo(const PickerCase &row, std::ostream *os)
+{
+    *os << row.name;
+}
 
 class PickerRegions : public ::testing::TestWithParam<PickerCase>
 {};
@@ -61,6 +68,11 @@ struct ExplanationCase {
     QStringList fallbacks;
     QString expected;
 };
+
+void PrintTo(const ExplanationCase &row, std::ostream *os)
+{
+    *os << row.name;
+}
 
 class StorefrontExplanation : public ::testing::TestWithParam<ExplanationCase>
 {};
@@ -114,6 +126,11 @@ struct FallbackCase {
     QString text;
     QStringList expected;
 };
+
+void PrintTo(const FallbackCase &row, std::ostream *os)
+{
+    *os << row.name;
+}
 
 class CommitFallbacks : public ::testing::TestWithParam<FallbackCase>
 {};

@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 using namespace brindlecap;
 using namespace brindlecap::test;
 
@@ -108,6 +110,11 @@ struct EditCase {
     std::function<void(QWidget *)> edit;
     std::function<void(AppSettings &)> expected;
 };
+
+void PrintTo(const EditCase &row, std::ostream *os)
+{
+    *os << row.name;
+}
 
 class SettingsWindowEdit : public SettingsWindowTest, public ::testing::WithParamInterface<EditCase>
 {};

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 
 namespace brindlecap::test {
@@ -22,6 +24,11 @@ struct BadgeCase {
     QString text;
     NamedColor color;
 };
+
+void PrintTo(const BadgeCase &row, std::ostream *os)
+{
+    *os << row.name;
+}
 
 class StatusBadges : public ::testing::TestWithParam<BadgeCase>
 {

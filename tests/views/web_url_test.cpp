@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace brindlecap::test {
 namespace {
 
@@ -13,6 +15,11 @@ struct UrlCase {
     QString url;
     bool web;
 };
+
+void PrintTo(const UrlCase &row, std::ostream *os)
+{
+    *os << row.name;
+}
 
 class IsWebUrl : public ::testing::TestWithParam<UrlCase>
 {

@@ -1,5 +1,6 @@
 #include "simctl.h"
 
+#include "background.h"
 #include "invalid_tool_argument.h"
 #include "json_read.h"
 #include "text_order.h"
@@ -103,7 +104,10 @@ QCoro::Task<QList<SimulatorDevice>> bootedDevices(SimulatorTools tools)
     const QStringList arguments{QStringLiteral("simctl"), QStringLiteral("list"), QStringLiteral("devices"),
                                 QStringLiteral("-j")};
     const ProcessRunner::Result result = co_await tools.run(tools.xcrun, arguments, std::nullopt);
-    co_return parseBootedDevices(result.stdoutBytes);
+    // The listing can be long, and the poll and the command line call this
+    // from the main thread.
+    auto parse = [json = result.stdoutBytes] { return parseBootedDevices(json); };
+    co_return co_await runInBackground(std::move(parse));
 }
 
 QCoro::Task<QByteArray> listApps(QString udid, SimulatorTools tools)

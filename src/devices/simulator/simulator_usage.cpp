@@ -1,5 +1,6 @@
 #include "simulator_usage.h"
 
+#include "background.h"
 #include "plist_readers.h"
 
 #include <QDir>
@@ -33,7 +34,13 @@ std::optional<qint64> bytesFromDuOutput(const QString &output)
 
 QCoro::Task<std::optional<qint64>> diskUsage(std::optional<QString> path, SimulatorTools tools)
 {
-    if (!path || !QDir::isAbsolutePath(*path) || !QFileInfo::exists(*path))
+    if (!path || !QDir::isAbsolutePath(*path))
+        co_return std::nullopt;
+    // A stat can hang on a slow or stale mount; keep it off the caller's
+    // (main) thread.
+    auto check = [file = *path] { return QFileInfo::exists(file); };
+    const bool exists = co_await runInBackground(std::move(check));
+    if (!exists)
         co_return std::nullopt;
     // A named local: g++ 12 mishandles temporaries inside a co_await.
     const QStringList arguments{QStringLiteral("-sk"), *path};

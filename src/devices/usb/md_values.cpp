@@ -69,9 +69,14 @@ PlistValue convert(bc_ref value, int depth)
         QVariantMap map;
         const size_t count = bc_dict_count(value);
         for (size_t i = 0; i < count; ++i) {
+            // The framework's dictionaries may have keys of any kind; only
+            // text keys have a property-list form, so the others are dropped.
+            const bc_ref key = bc_dict_key_at(value, i);
+            if (bc_kind(key) != BC_STRING)
+                continue;
             PlistValue item = convert(bc_dict_value_at(value, i), depth + 1);
             if (item.isValid())
-                map.insert(stringFrom(bc_dict_key_at(value, i)), std::move(item));
+                map.insert(stringFrom(key), std::move(item));
         }
         return map;
     }

@@ -263,8 +263,14 @@ bc_ref bc_dict_new(void) { return new DictObject; }
 int bc_dict_set(bc_ref dict, bc_ref key, bc_ref value)
 {
     auto *object = as<DictObject>(dict, BC_DICT, "bc_dict_set");
-    if (!object || !as<BytesObject>(key, BC_STRING, "bc_dict_set") || !checked(value, "bc_dict_set"))
+    if (!object || !checked(key, "bc_dict_set") || !checked(value, "bc_dict_set"))
         return -1;
+    // Like the framework's own dictionaries, a key need not be a string. Such
+    // an entry is kept in order but never looked up or replaced by key.
+    if (!as<BytesObject>(key, BC_STRING, "bc_dict_set")) {
+        object->entries.emplace_back(bc_retain(key), bc_retain(value));
+        return 0;
+    }
     bc_retain(value);
     const auto found = object->index.find(keyText(key));
     if (found != object->index.end()) {

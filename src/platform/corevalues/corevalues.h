@@ -77,8 +77,10 @@ BC_API int bc_array_append(bc_ref array, bc_ref value);
 BC_API size_t bc_array_count(bc_ref array);
 BC_API bc_ref bc_array_at(bc_ref array, size_t index);
 
-/* Keys are strings; insertion order is kept, and setting a key that is
- * present replaces its value in place. */
+/* Keys are normally strings; insertion order is kept, and setting a string
+ * key that is present replaces its value in place. A key of another kind is
+ * accepted, as the framework's dictionaries allow, and is appended: no
+ * lookup ever finds it. */
 BC_API bc_ref bc_dict_new(void);
 BC_API int bc_dict_set(bc_ref dict, bc_ref key, bc_ref value);
 BC_API int bc_dict_set_cstr(bc_ref dict, const char *key, bc_ref value);

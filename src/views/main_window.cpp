@@ -1,0 +1,397 @@
+#include "main_window.h"
+
+#include "app_inspector.h"
+#include "app_state.h"
+#include "app_table.h"
+#include "app_updater.h"
+#include "content_choice.h"
+#include "delete_sheet.h"
+#include "device_switcher.h"
+#include "empty_state_view.h"
+#include "main_window_texts.h"
+#include "named_color.h"
+#include "plain_label.h"
+#include "status_tabs.h"
+#include "symbol_icon.h"
+#include "toolbar_search.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace brindlecap {
+
+namespace {
+
+constexpr int kInspectorWidth = 320;
+constexpr int kToolbarGap = 8;
+constexpr int kBannerSymbolSize = 16;
+
+QWidget *fixedSpacer(int width, QWidget *parent)
+{
+    auto *spacer = new QWidget(parent);
+    spacer->setFixedWidth(width);
+    return spacer;
+}
+
+// Drops a page from the stack. It goes later, since the page's own button
+// may be what changed the state.
+void discardPage(QStackedWidget *stack, QWidget *page)
+{
+    if (!page)
+        return;
+    stack->removeWidget(page);
+    page->hide();
+    page->deleteLater();
+}
+
+} // namespace
+
+MainWindow::MainWindow(const ViewEnvironment &env, AppUpdater *updater, QWidget *parent)
+    : QMainWindow(parent), m_env(env), m_updater(updater)
+{
+    setObjectName(QStringLiteral("mainWindow"));
+    setMinimumSize(900, 520);
+    // The toolbar is part of the window, not something to hide from a menu.
+    setContextMenuPolicy(Qt::PreventContextMenu);
+
+    buildToolbar();
+
+    m_splitter = new QSplitter(Qt::Horizontal, this);
+    m_splitter->setChildrenCollapsible(false);
+    auto *main = new QWidget(m_splitter);
+    auto *mainLayout = new QVBoxLayout(main);
+    mainLayout->setContentsMargins(0, 0, 0, 0);
+    mainLayout->setSpacing(0);
+    mainLayout->addWidget(buildTopBar());
+    m_content = new QStackedWidget(main);
+    m_content->setObjectName(QStringLiteral("content"));
+    mainLayout->addWidget(m_content, 1);
+    m_splitter->addWidget(main);
+    m_inspector = new AppInspector(m_env, m_splitter);
+    m_inspector->hide();
+    m_splitter->addWidget(m_inspector);
+    m_splitter->setStretchFactor(0, 1);
+    m_splitter->setStretchFactor(1, 0);
+    m_splitter->setCollapsible(0, false);
+    m_splitter->setCollapsible(1, false);
+    setCentralWidget(m_splitter);
+
+    m_subtitle = new PlainLabel(this);
+    m_subtitle->setObjectName(QStringLiteral("subtitle"));
+    statusBar()->addWidget(m_subtitle, 1);
+
+    AppState *state = m_env.state;
+    for (auto signal : {&AppState::selectedDeviceIDChanged, &AppState::rowsChanged, &AppState::trustPromptChanged,
+                        &AppState::isLoadingChanged, &AppState::bannerChanged, &AppState::searchTextChanged,
+                        &AppState::tabChanged, &AppState::devicesChanged})
+        connect(state, signal, this, &MainWindow::syncContent);
+    for (auto signal : {&AppState::rowsChanged, &AppState::trustPromptChanged, &AppState::bannerChanged})
+        connect(state, signal, this, &MainWindow::syncTopBar);
+    for (auto signal : {&AppState::isLoadingChanged, &AppState::selectedDeviceIDChanged})
+        connect(state, signal, this, &MainWindow::syncLoading);
+    for (auto signal : {&AppState::lastRefreshChanged, &AppState::sizesMeasuredAtChanged, &AppState::settingsChanged,
+                        &AppState::deviceStorefrontChanged, &AppState::devicesChanged,
+                        &AppState::selectedDeviceIDChanged})
+        connect(state, signal, this, &MainWindow::syncRefreshTooltip);
+    for (auto signal : {&AppState::selectionChanged, &AppState::rowsChanged})
+        connect(state, signal, this, &MainWindow::syncDeleteAction);
+    connect(state, &AppState::progressMessageChanged, this, &MainWindow::syncSubtitle);
+
+    syncContent();
+    syncTopBar();
+    syncLoading();
+    syncRefreshTooltip();
+    syncDeleteAction();
+    syncSubtitle();
+    setInspectorShown(false);
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::buildToolbar()
+{
+    auto *toolbar = addToolBar(tr("Toolbar"));
+    toolbar->setObjectName(QStringLiteral("toolbar"));
+    toolbar->setMovable(false);
+    toolbar->setFloatable(false);
+
+    toolbar->addWidget(new DeviceSwitcher(m_env, toolbar));
+    // A bare bar would sit at the top of the toolbar's row; the box centres it.
+    auto *spinnerBox = new QWidget(toolbar);
+    auto *spinnerLayout = new QHBoxLayout(spinnerBox);
+    spinnerLayout->setContentsMargins(kToolbarGap, 0, 0, 0);
+    m_spinner = new QProgressBar(spinnerBox);
+    m_spinner->setObjectName(QStringLiteral("spinner"));
+    m_spinner->setRange(0, 0);
+    m_spinner->setTextVisible(false);
+    m_spinner->setFixedSize(60, 12);
+    spinnerLayout->addWidget(m_spinner, 0, Qt::AlignVCenter);
+    m_spinnerAction = toolbar->addWidget(spinnerBox);
+    toolbar->addWidget(fixedSpacer(kToolbarGap, toolbar));
+
+    m_refresh = toolbar->addAction(symbolIcon(Symbol::arrowClockwise), tr("Refresh"));
+    m_refresh->setProperty("symbol", symbolName(Symbol::arrowClockwise));
+    connect(m_refresh, &QAction::triggered, this, [this] { m_env.state->refresh(RefreshMode::full); });
+    // The status line's "sizes from 5 min. ago" ages with the clock, so the
+    // tooltip is built again whenever it is about to show.
+    toolbar->widgetForAction(m_refresh)->installEventFilter(this);
+
+    m_settings = toolbar->addAction(symbolIcon(Symbol::gearshape), tr("Settings"));
+    m_settings->setProperty("symbol", symbolName(Symbol::gearshape));
+    m_settings->setToolTip(tr("Brindlecap settings"));
+    connect(m_settings, &QAction::triggered, this, &MainWindow::settingsRequested);
+
+    auto *stretch = new QWidget(toolbar);
+    stretch->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    toolbar->addWidget(stretch);
+    m_search = new ToolbarSearch(m_env, tr("Name or bundle ID"), this);
+    m_search->addTo(toolbar);
+    toolbar->addWidget(fixedSpacer(kToolbarGap, toolbar));
+
+    m_delete = toolbar->addAction(symbolIcon(Symbol::trash), deleteActionText(0));
+    m_delete->setProperty("symbol", symbolName(Symbol::trash));
+    if (auto *button = qobject_cast<QToolButton *>(toolbar->widgetForAction(m_delete)))
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    connect(m_delete, &QAction::triggered, this, [this] {
+        const QSet<QString> selection = m_env.state->selection();
+        requestDelete(QStringList(selection.cbegin(), selection.cend()));
+    });
+    toolbar->addWidget(fixedSpacer(kToolbarGap, toolbar));
+
+    m_inspectorToggle = toolbar->addAction(symbolIcon(Symbol::sidebarTrailing), tr("Inspector"));
+    m_inspectorToggle->setProperty("symbol", symbolName(Symbol::sidebarTrailing));
+    m_inspectorToggle->setCheckable(true);
+    connect(m_inspectorToggle, &QAction::toggled, this, &MainWindow::setInspectorShown);
+}
+
+QWidget *MainWindow::buildTopBar()
+{
+    auto *bar = new QWidget(this);
+    auto *layout = new QVBoxLayout(bar);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    m_bannerRow = new QWidget(bar);
+    m_bannerRow->setObjectName(QStringLiteral("bannerRow"));
+    m_bannerRow->setBackgroundRole(QPalette::Window);
+    m_bannerRow->setAutoFillBackground(true);
+    auto *row = new QHBoxLayout(m_bannerRow);
+    row->setContentsMargins(8, 8, 8, 8);
+    m_bannerSymbol = new PlainLabel(m_bannerRow);
+    m_bannerSymbol->setObjectName(QStringLiteral("bannerSymbol"));
+    row->addWidget(m_bannerSymbol, 0, Qt::AlignVCenter);
+    m_bannerMessage = new PlainLabel(m_bannerRow);
+    m_bannerMessage->setObjectName(QStringLiteral("bannerMessage"));
+    m_bannerMessage->setWordWrap(true);
+    row->addWidget(m_bannerMessage, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+    m_retry = new QPushButton(tr("Retry"), m_bannerRow);
+    m_retry->setAutoDefault(false);
+    row->addWidget(m_retry, 0, Qt::AlignVCenter);
+    connect(m_retry, &QPushButton::clicked, this, [this] { m_env.state->refresh(RefreshMode::full); });
+    layout->addWidget(m_bannerRow);
+
+    m_tabs = new StatusTabs(m_env, bar);
+    layout->addWidget(m_tabs);
+    return bar;
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    // Only the first appearance: a restore after minimising is spontaneous,
+    // and closing this window ends the program, so it never reappears.
+    if (event->spontaneous() || m_appeared)
+        return;
+    m_appeared = true;
+    // The list present now is the baseline, never handled itself.
+    m_lastDevices = m_env.state->devices();
+    connect(m_env.state, &AppState::devicesChanged, this, &MainWindow::devicesChanged);
+    QTimer::singleShot(0, this, &MainWindow::firstAppearance);
+}
+
+void MainWindow::firstAppearance()
+{
+    AppState *state = m_env.state;
+    state->registry()->start();
+    state->recordLaunch(m_updater ? m_updater->automaticallyChecksForUpdates() : false, state->defaults());
+    setInspectorShown(true);
+}
+
+void MainWindow::devicesChanged()
+{
+    // Assigning an equal list of test providers signals too; only a real
+    // change of the list counts.
+    const QList<DeviceDescriptor> devices = m_env.state->devices();
+    if (devices == m_lastDevices)
+        return;
+    m_lastDevices = devices;
+    m_env.state->handleDeviceListChange(devices);
+}
+
+void MainWindow::syncContent()
+{
+    const std::optional<EmptyStateContent> content = chooseContent(ContentInputs::of(*m_env.state));
+    if (!content) {
+        if (m_table)
+            return;
+        discardPage(m_content, std::exchange(m_emptyPage, nullptr));
+        // A new table each time: it starts sorted by name with the saved
+        // column layout and the state's selection.
+        m_table = new AppTable(m_env, [this](QStringList ids) { requestDelete(std::move(ids)); }, m_content);
+        m_content->addWidget(m_table);
+        m_content->setCurrentWidget(m_table);
+        return;
+    }
+    if (m_emptyPage && m_emptyPage->content() == *content)
+        return;
+    std::function<void()> action;
+    if (content->id == QLatin1String("error"))
+        action = [state = m_env.state] { state->refresh(RefreshMode::full); };
+    auto *page = new EmptyStateView(*content, std::move(action), m_content);
+    m_content->addWidget(page);
+    m_content->setCurrentWidget(page);
+    discardPage(m_content, std::exchange(m_emptyPage, page));
+    discardPage(m_content, std::exchange(m_table, nullptr));
+}
+
+void MainWindow::syncTopBar()
+{
+    const AppState &state = *m_env.state;
+    const bool rowsEmpty = state.rows().isEmpty();
+    const std::optional<BannerRowContent> banner = bannerRow(rowsEmpty, state.trustPrompt(), state.banner());
+    m_bannerRow->setVisible(banner.has_value());
+    if (banner) {
+        const bool trust = banner->kind == BannerRowContent::Kind::trustPrompt;
+        const QColor tint =
+            trust ? palette().color(QPalette::Highlight) : namedColor(NamedColor::orange, palette());
+        setSymbol(m_bannerSymbol, trust ? Symbol::handRaisedFill : Symbol::exclamationmarkTriangleFill,
+                  kBannerSymbolSize, tint);
+        m_bannerMessage->setText(banner->message);
+        m_retry->setVisible(!trust);
+    }
+    m_tabs->setVisible(!rowsEmpty);
+}
+
+void MainWindow::syncLoading()
+{
+    const AppState &state = *m_env.state;
+    m_spinnerAction->setVisible(state.isLoading());
+    m_refresh->setEnabled(!state.isLoading() && state.selectedDeviceID().has_value());
+}
+
+void MainWindow::syncRefreshTooltip()
+{
+    m_refresh->setToolTip(refreshTooltip(m_env.state->statusLine()));
+}
+
+void MainWindow::syncDeleteAction()
+{
+    const AppState &state = *m_env.state;
+    const qsizetype selected = state.selection().size();
+    const bool canDelete = state.canDeleteSelection();
+    m_delete->setText(deleteActionText(selected));
+    m_delete->setToolTip(deleteActionTooltip(canDelete));
+    m_delete->setEnabled(selected > 0 && canDelete);
+}
+
+void MainWindow::syncSubtitle()
+{
+    m_subtitle->setText(m_env.state->progressMessage().value_or(QString()));
+}
+
+void MainWindow::setInspectorShown(bool shown)
+{
+    const bool firstOpening = shown && !m_inspectorSized;
+    m_inspector->setVisible(shown);
+    {
+        const QSignalBlocker blocker(m_inspectorToggle);
+        m_inspectorToggle->setChecked(shown);
+    }
+    m_inspectorToggle->setToolTip(inspectorToggleTooltip(shown));
+    if (firstOpening) {
+        m_inspectorSized = true;
+        const int total = m_splitter->width() - m_splitter->handleWidth();
+        m_splitter->setSizes({total - kInspectorWidth, kInspectorWidth});
+    }
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip)
+        syncRefreshTooltip();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::requestDelete(QStringList bundleIDs)
+{
+    const QString identity = bundleIDs.join(u',');
+    if (m_sheet) {
+        if (identity == m_sheetIdentity)
+            return;
+        // A running delete cannot be stopped, and its outcomes must reach
+        // the alert: the new request is dropped.
+        if (m_sheet->isRunning())
+            return;
+        m_sheet->reject();
+    }
+    const quint64 number = ++m_sheetNumber;
+    QPointer<MainWindow> self(this);
+    auto onFinished = [self](QList<DeleteOutcome> outcomes) {
+        if (self && !outcomes.isEmpty())
+            self->m_pendingOutcomes = std::move(outcomes);
+    };
+    auto *sheet = new DeleteSheet(m_env, bundleIDs, std::move(onFinished), this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    // Queued: finished fires inside accept(), before the sheet hands over its
+    // outcomes, and the alert must come after the sheet has gone.
+    connect(sheet, &QDialog::finished, this, [this, number] { sheetClosed(number); }, Qt::QueuedConnection);
+    m_sheet = sheet;
+    m_sheetIdentity = identity;
+    sheet->open();
+}
+
+void MainWindow::sheetClosed(quint64 sheet)
+{
+    if (sheet != m_sheetNumber)
+        return;
+    m_sheet = nullptr;
+    m_sheetIdentity.clear();
+    m_outcomes = std::exchange(m_pendingOutcomes, std::nullopt);
+    if (m_outcomes)
+        showDeleteFinished(*m_outcomes);
+}
+
+void MainWindow::showDeleteFinished(const QList<DeleteOutcome> &outcomes)
+{
+    auto *alert = new QMessageBox(this);
+    alert->setObjectName(QStringLiteral("deleteFinishedAlert"));
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setWindowModality(Qt::WindowModal);
+    alert->setIcon(QMessageBox::Information);
+    alert->setText(tr("Delete finished"));
+    alert->setInformativeText(deleteFinishedMessage(outcomes));
+    alert->setStandardButtons(QMessageBox::Ok);
+    // The informative label guesses rich text and opens links; app names and
+    // error texts come from the device and must show as written.
+    for (QLabel *label : alert->findChildren<QLabel *>()) {
+        label->setTextFormat(Qt::PlainText);
+        label->setOpenExternalLinks(false);
+    }
+    connect(alert, &QDialog::finished, this, [this] { m_outcomes.reset(); });
+    alert->open();
+}
+
+} // namespace brindlecap

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "device_descriptor.h"
+#include "state_types.h"
+#include "view_environment.h"
+
+#include <QList>
+#include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+
+#include <optional>
+
+class QAction;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QSplitter;
+class QStackedWidget;
+class QToolBar;
+
+namespace brindlecap {
+
+class AppInspector;
+class AppTable;
+class AppUpdater;
+class DeleteSheet;
+class EmptyStateView;
+class StatusTabs;
+class ToolbarSearch;
+
+// The main window: the toolbar, the banner row and status tabs over either
+// the app table or an empty page, the inspector pane, the subtitle, and the
+// delete sheet with its "Delete finished" alert. It reads everything from
+// the state again whenever the state signals.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    // `updater` may be null; it only tells the launch event whether update
+    // checks are on.
+    MainWindow(const ViewEnvironment &env, AppUpdater *updater, QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // The table shown now; null while an empty page shows.
+    AppTable *table() const { return m_table; }
+
+    // Opens the delete sheet for these apps, unless a sheet for the same apps
+    // is open or a delete is running.
+    void requestDelete(QStringList bundleIDs);
+
+signals:
+    void settingsRequested();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildToolbar();
+    QWidget *buildTopBar();
+    void firstAppearance();
+    void devicesChanged();
+    void syncContent();
+    void syncTopBar();
+    void syncLoading();
+    void syncRefreshTooltip();
+    void syncDeleteAction();
+    void syncSubtitle();
+    void setInspectorShown(bool shown);
+    void sheetClosed(quint64 sheet);
+    void showDeleteFinished(const QList<DeleteOutcome> &outcomes);
+
+    ViewEnvironment m_env;
+    AppUpdater *m_updater;
+
+    QProgressBar *m_spinner = nullptr;
+    QAction *m_spinnerAction = nullptr;
+    QAction *m_refresh = nullptr;
+    QAction *m_settings = nullptr;
+    QAction *m_delete = nullptr;
+    QAction *m_inspectorToggle = nullptr;
+    ToolbarSearch *m_search = nullptr;
+
+    QSplitter *m_splitter = nullptr;
+    QWidget *m_bannerRow = nullptr;
+    QLabel *m_bannerSymbol = nullptr;
+    QLabel *m_bannerMessage = nullptr;
+    QPushButton *m_retry = nullptr;
+    StatusTabs *m_tabs = nullptr;
+    QStackedWidget *m_content = nullptr;
+    AppTable *m_table = nullptr;
+    EmptyStateView *m_emptyPage = nullptr;
+    AppInspector *m_inspector = nullptr;
+    QLabel *m_subtitle = nullptr;
+
+    bool m_appeared = false;
+    bool m_inspectorSized = false;
+    QList<DeviceDescriptor> m_lastDevices;
+
+    // The open sheet, the apps it was asked for, and a number per sheet so
+    // that a replaced sheet's late "closed" is told apart from the current one.
+    QPointer<DeleteSheet> m_sheet;
+    QString m_sheetIdentity;
+    quint64 m_sheetNumber = 0;
+    std::optional<QList<DeleteOutcome>> m_pendingOutcomes;
+    std::optional<QList<DeleteOutcome>> m_outcomes;
+};
+
+} // namespace brindlecap

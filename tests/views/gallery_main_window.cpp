@@ -1,0 +1,201 @@
+// Scenes of the main window, on a device with 30 apps: the window at two
+// sizes, each tab, the inspector, and the delete sheet before, during and
+// after a delete.
+#include "app_inspector.h"
+#include "delete_sheet.h"
+#include "gallery.h"
+#include "gallery_rows.h"
+#include "main_window.h"
+#include "spin_until.h"
+#include "status_tabs.h"
+#include "view_catalogue.h"
+#include "view_fixture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTest>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace brindlecap::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// One main window over the 30-app device, Ada's iPhone, with a row selected.
+struct MainScene {
+    MainScene()
+    {
+        const QHash<QUrl, QByteArray> artwork = galleryArtwork();
+        for (auto it = artwork.cbegin(); it != artwork.cend(); ++it)
+            fixture.fetcher->answer(it.key(), it.value());
+        fixture.setExtras(true);
+        fixture.device->setApps(galleryApps());
+        fixture.showCatalogue();
+        fixture.state().setRows(galleryRows(fixture.now()));
+        fixture.state().setLastRefresh(fixture.now());
+        fixture.state().setSelection({catalogue::updateAvailable});
+    }
+
+    // Shows the window at `size`, with its first-show work and icon loads done.
+    MainWindow &show(QSize size)
+    {
+        window = std::make_unique<MainWindow>(fixture.env(), nullptr);
+        window->resize(size);
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        spinUntil([this] { return window->findChild<AppInspector *>()->isVisible(); });
+        spinUntil([this] { return !fixture.state().isLoading(); });
+        spinFor(100ms);
+        return *window;
+    }
+
+    ViewFixture fixture;
+    std::unique_ptr<MainWindow> window;
+};
+
+// Saves what the screen shows of `widget`'s area, so that a window-modal
+// sheet or alert over it is in the picture, as <scene>-light/-dark.png.
+void saveScreenOf(QWidget &widget, const QString &name)
+{
+    QCoreApplication::processEvents();
+    const QRect area(widget.mapToGlobal(QPoint(0, 0)), widget.size());
+    const QPixmap shot = widget.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+    const QString folder = QStringLiteral(BRINDLECAP_SCREENSHOT_DIR);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    EXPECT_TRUE(shot.save(folder + u'/' + name));
+    EXPECT_EQ(shot.deviceIndependentSize().toSize(), widget.size());
+    EXPECT_TRUE(hasSeveralColours(shot.toImage())) << "the picture is one flat colour";
+}
+
+// Runs `scene` once per palette; it saves its picture under the name given.
+void shootBothPalettes(const QString &scene, const std::function<void(const QString &name)> &shoot)
+{
+    for (GalleryPalette which : {GalleryPalette::light, GalleryPalette::dark}) {
+        const QString name = scene + (which == GalleryPalette::light ? QStringLiteral("-light.png")
+                                                                      : QStringLiteral("-dark.png"));
+        SCOPED_TRACE(name.toStdString());
+        PaletteScope palette(galleryPalette(which));
+        shoot(name);
+    }
+}
+
+void shootMainWindow(const QString &scene, QSize size, const std::function<void(MainScene &)> &arrange = {})
+{
+    shootBothPalettes(scene, [&](const QString &name) {
+        MainScene main;
+        if (arrange)
+            arrange(main);
+        MainWindow &window = main.show(size);
+        saveScreenOf(window, name);
+        // Nothing of the toolbar may move into its overflow menu.
+        for (QAction *action : window.findChild<QToolBar *>()->actions()) {
+            if (action->isVisible()) {
+                EXPECT_TRUE(window.findChild<QToolBar *>()->widgetForAction(action)->isVisible())
+                    << action->text().toStdString();
+            }
+        }
+    });
+}
+
+DeleteSheet *openSheet(MainWindow &window)
+{
+    DeleteSheet *found = nullptr;
+    spinUntil([&] {
+        for (DeleteSheet *sheet : window.findChildren<DeleteSheet *>()) {
+            if (sheet->isVisible() && QTest::qWaitForWindowExposed(sheet))
+                found = sheet;
+        }
+        return found != nullptr;
+    });
+    spinFor(100ms);
+    return found;
+}
+
+const QStringList kThreeApps{catalogue::upToDate, catalogue::stale, catalogue::notRemovable};
+
+TEST(GalleryWindows, Main1200x720)
+{
+    shootMainWindow(QStringLiteral("main-1200x720"), QSize(1200, 720));
+}
+
+TEST(GalleryWindows, Main900x520)
+{
+    shootMainWindow(QStringLiteral("main-900x520"), QSize(900, 520));
+}
+
+class GalleryTab : public ::testing::TestWithParam<AppTab>
+{};
+
+TEST_P(GalleryTab, Shows)
+{
+    const AppTab tab = GetParam();
+    shootMainWindow(QStringLiteral("tab-") + tab.telemetryName(), QSize(1200, 720),
+                    [tab](MainScene &main) { main.fixture.state().setTab(tab); });
+}
+
+INSTANTIATE_TEST_SUITE_P(GalleryWindows, GalleryTab, ::testing::ValuesIn(StatusTabs::pillOrder()),
+                         [](const auto &info) { return info.param.telemetryName().toStdString(); });
+
+TEST(GalleryWindows, Inspector)
+{
+    MainScene main;
+    main.fixture.state().setSelection({catalogue::updateAvailable});
+    shootScene(QStringLiteral("inspector"), QSize(320, 900),
+               [&main] { return std::make_unique<AppInspector>(main.fixture.env()); });
+}
+
+TEST(GalleryWindows, DeleteSheet)
+{
+    shootBothPalettes(QStringLiteral("delete-sheet"), [](const QString &name) {
+        MainScene main;
+        MainWindow &window = main.show(QSize(1200, 720));
+        window.requestDelete(kThreeApps);
+        openSheet(window);
+        saveScreenOf(window, name);
+    });
+}
+
+TEST(GalleryWindows, DeleteSheetRunning)
+{
+    shootBothPalettes(QStringLiteral("delete-sheet-running"), [](const QString &name) {
+        Gate gate;
+        MainScene main;
+        main.fixture.device->hold(FakeDeviceProvider::Op::deleteApp, &gate);
+        MainWindow &window = main.show(QSize(1200, 720));
+        window.requestDelete(kThreeApps);
+        QTest::keyClick(openSheet(window), Qt::Key_Return);
+        spinUntil([&] { return main.fixture.device->waiting() == 1; });
+        spinFor(100ms);
+        saveScreenOf(window, name);
+        gate.open();
+        spinUntil([&] { return window.findChild<QMessageBox *>() != nullptr; });
+    });
+}
+
+TEST(GalleryWindows, DeleteFinished)
+{
+    shootBothPalettes(QStringLiteral("delete-finished"), [](const QString &name) {
+        MainScene main;
+        main.fixture.device->failDelete(catalogue::stale,
+                                        std::make_exception_ptr(std::runtime_error("The device is locked.")));
+        MainWindow &window = main.show(QSize(1200, 720));
+        window.requestDelete(kThreeApps);
+        QTest::keyClick(openSheet(window), Qt::Key_Return);
+        QMessageBox *alert = nullptr;
+        spinUntil([&] {
+            alert = window.findChild<QMessageBox *>(QStringLiteral("deleteFinishedAlert"));
+            return alert && QTest::qWaitForWindowExposed(alert);
+        });
+        spinFor(100ms);
+        saveScreenOf(window, name);
+    });
+}
+
+} // namespace
+} // namespace brindlecap::test

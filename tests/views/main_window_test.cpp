@@ -1,0 +1,582 @@
+#include "app_inspector.h"
+#include "app_table.h"
+#include "app_updater.h"
+#include "case_name.h"
+#include "delete_sheet.h"
+#include "empty_state_view.h"
+#include "fake_updater_backend.h"
+#include "main_window.h"
+#include "plain_label.h"
+#include "spin_until.h"
+#include "status_tabs.h"
+#include "view_catalogue.h"
+#include "view_checks.h"
+#include "view_fixture.h"
+
+#include <QAbstractButton>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTest>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include <stdexcept>
+
+using namespace brindlecap;
+using namespace brindlecap::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kRefreshHelp = QStringLiteral("Read the device again and ask the App Store again");
+
+QAction *toolbarAction(MainWindow &window, const QString &symbol)
+{
+    for (QAction *action : window.findChild<QToolBar *>()->actions()) {
+        if (action->property("symbol").toString() == symbol)
+            return action;
+    }
+    ADD_FAILURE() << "no toolbar action " << symbol.toStdString();
+    return nullptr;
+}
+
+QAction *refreshAction(MainWindow &w)
+{
+    return toolbarAction(w, QStringLiteral("arrow.clockwise"));
+}
+
+QAction *deleteAction(MainWindow &w)
+{
+    return toolbarAction(w, QStringLiteral("trash"));
+}
+
+QAction *inspectorAction(MainWindow &w)
+{
+    return toolbarAction(w, QStringLiteral("sidebar.trailing"));
+}
+
+// The empty page's id, or "table".
+QString page(MainWindow &window)
+{
+    QWidget *current = window.findChild<QStackedWidget *>(QStringLiteral("content"))->currentWidget();
+    if (auto *empty = qobject_cast<EmptyStateView *>(current))
+        return empty->content().id;
+    if (current && current == window.table())
+        return QStringLiteral("table");
+    return QStringLiteral("?");
+}
+
+QWidget *bannerRow(MainWindow &window)
+{
+    return window.findChild<QWidget *>(QStringLiteral("bannerRow"));
+}
+
+QString subtitle(MainWindow &window)
+{
+    return window.findChild<QLabel *>(QStringLiteral("subtitle"))->text();
+}
+
+QAbstractButton *buttonWithText(QWidget *parent, const QString &text)
+{
+    for (QAbstractButton *button : parent->findChildren<QAbstractButton *>()) {
+        if (shownText(button->text()) == text && button->isVisibleTo(parent))
+            return button;
+    }
+    return nullptr;
+}
+
+QList<DeleteSheet *> openSheets(MainWindow &window)
+{
+    QList<DeleteSheet *> sheets;
+    for (DeleteSheet *sheet : window.findChildren<DeleteSheet *>()) {
+        if (sheet->isVisible())
+            sheets.append(sheet);
+    }
+    return sheets;
+}
+
+QMessageBox *alert(MainWindow &window)
+{
+    auto *box = window.findChild<QMessageBox *>(QStringLiteral("deleteFinishedAlert"));
+    return box && box->isVisible() ? box : nullptr;
+}
+
+int appsCalls(const FakeDeviceProvider &device)
+{
+    return int(device.calls().filter(QStringLiteral("apps(")).size());
+}
+
+QString rowName(ViewFixture &fixture, const QString &bundleID)
+{
+    for (const AppRow &row : fixture.state().rows()) {
+        if (row.app.bundleID == bundleID)
+            return row.app.displayName;
+    }
+    return {};
+}
+
+class MainWindowTest : public ::testing::Test
+{
+protected:
+    // The window shown and exposed, its first-show work done, and the
+    // catalogue on Ada's iPhone.
+    void showWindowWithCatalogue()
+    {
+        window.resize(1200, 720);
+        showAndActivate(window);
+        spinUntil([this] { return inspectorAction(window)->isChecked(); });
+        fixture.showCatalogue();
+    }
+
+    ViewFixture fixture;
+    MainWindow window{fixture.env(), nullptr};
+};
+
+// --- Wiring --------------------------------------------------------------
+
+struct Wiring {
+    QString page;
+    // "hidden", or the banner row's symbol and message.
+    QString banner = QStringLiteral("hidden");
+    bool retry = false;
+    bool tabs = true;
+    bool refreshEnabled = true;
+    bool spinner = false;
+    QString subtitle = QString();
+    QString deleteText = QStringLiteral("Delete app");
+    bool deleteEnabled = false;
+    QString deleteTooltip = QStringLiteral("Delete the selected apps from the device");
+};
+
+struct WiringCase {
+    std::string name;
+    std::function<void(ViewFixture &)> arrange;
+    Wiring expected;
+};
+
+void PrintTo(const WiringCase &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+class MainWindowWiring : public MainWindowTest, public ::testing::WithParamInterface<WiringCase>
+{};
+
+TEST_P(MainWindowWiring, ShowsTheStateInEveryPart)
+{
+    showWindowWithCatalogue();
+    GetParam().arrange(fixture);
+    const Wiring &expected = GetParam().expected;
+    // The toolbar lays out a shown action's widget on a later turn of the event loop.
+    spinUntil([&] { return window.findChild<QProgressBar *>(QStringLiteral("spinner"))->isVisible() == expected.spinner; });
+
+    EXPECT_EQ(page(window), expected.page);
+    QWidget *row = bannerRow(window);
+    const QString banner =
+        row->isVisible() ? row->findChild<QLabel *>(QStringLiteral("bannerSymbol"))->property("symbol").toString()
+                               + u' ' + row->findChild<QLabel *>(QStringLiteral("bannerMessage"))->text()
+                         : QStringLiteral("hidden");
+    EXPECT_EQ(banner, expected.banner);
+    EXPECT_EQ(row->isVisible() && buttonWithText(row, QStringLiteral("Retry")) != nullptr, expected.retry);
+    EXPECT_EQ(window.findChild<StatusTabs *>()->isVisible(), expected.tabs);
+    QAction *refresh = refreshAction(window);
+    EXPECT_EQ(refresh->isEnabled(), expected.refreshEnabled);
+    EXPECT_EQ(shownTooltip(refresh->toolTip()), shownTooltip(escapeTooltip(fixture.state().statusLine().value_or(kRefreshHelp))));
+    EXPECT_EQ(window.findChild<QProgressBar *>(QStringLiteral("spinner"))->isVisible(), expected.spinner);
+    EXPECT_EQ(subtitle(window), expected.subtitle);
+    QAction *remove = deleteAction(window);
+    EXPECT_EQ(remove->text(), expected.deleteText);
+    EXPECT_EQ(remove->isEnabled(), expected.deleteEnabled);
+    EXPECT_EQ(remove->toolTip(), expected.deleteTooltip);
+    EXPECT_EQ(window.windowTitle(), "");
+}
+
+const QString kTrust = QStringLiteral("Tap Trust on Ada's iPhone to let this computer read it.");
+const QString kFailure = QStringLiteral("<b>The device</b> & the cable failed");
+
+INSTANTIATE_TEST_SUITE_P(
+    MainWindow, MainWindowWiring,
+    ::testing::Values(
+        WiringCase{"rows", [](ViewFixture &) {}, Wiring{.page = "table"}},
+        WiringCase{"rows with Trust and a banner",
+                   [](ViewFixture &f) {
+                       f.state().setBanner(kFailure);
+                       f.state().setTrustPrompt(kTrust);
+                   },
+                   Wiring{.page = "table", .banner = "hand.raised.fill " + kTrust}},
+        WiringCase{"rows with a banner", [](ViewFixture &f) { f.state().setBanner(kFailure); },
+                   Wiring{.page = "table", .banner = "exclamationmark.triangle.fill " + kFailure, .retry = true}},
+        WiringCase{"loading with rows",
+                   [](ViewFixture &f) {
+                       f.state().setIsLoading(true);
+                       f.state().setProgressMessage(QStringLiteral("Reading apps from Ada's iPhone…"));
+                   },
+                   Wiring{.page = "table",
+                          .refreshEnabled = false,
+                          .spinner = true,
+                          .subtitle = "Reading apps from Ada's iPhone…"}},
+        WiringCase{"loading ended",
+                   [](ViewFixture &f) {
+                       f.state().setIsLoading(true);
+                       f.state().setProgressMessage(QStringLiteral("Measuring sizes…"));
+                       f.state().setIsLoading(false);
+                       f.state().setProgressMessage(std::nullopt);
+                   },
+                   Wiring{.page = "table"}},
+        WiringCase{"no rows, loading", [](ViewFixture &f) {
+                       f.state().setRows({});
+                       f.state().setIsLoading(true);
+                   },
+                   Wiring{.page = "loading", .tabs = false, .refreshEnabled = false, .spinner = true}},
+        WiringCase{"no rows, a banner", [](ViewFixture &f) {
+                       f.state().setRows({});
+                       f.state().setBanner(kFailure);
+                   },
+                   Wiring{.page = "error", .tabs = false}},
+        WiringCase{"one removable app",
+                   [](ViewFixture &f) { f.state().setSelection({catalogue::upToDate}); },
+                   Wiring{.page = "table", .deleteEnabled = true}},
+        WiringCase{"two removable apps",
+                   [](ViewFixture &f) { f.state().setSelection({catalogue::upToDate, catalogue::stale}); },
+                   Wiring{.page = "table", .deleteText = "Delete apps", .deleteEnabled = true}},
+        WiringCase{"one app iOS keeps",
+                   [](ViewFixture &f) { f.state().setSelection({catalogue::notRemovable}); },
+                   Wiring{.page = "table",
+                          .deleteTooltip = "iOS does not allow removing one of the selected apps."}},
+        WiringCase{"a search of blanks that matches nothing",
+                   [](ViewFixture &f) { f.state().setSearchText(QStringLiteral("    ")); },
+                   Wiring{.page = "searchEmpty"}},
+        WiringCase{"an empty tab",
+                   [](ViewFixture &f) {
+                       QList<AppRow> rows = f.state().rows();
+                       rows.removeIf([](const AppRow &row) { return row.app.bundleID != catalogue::upToDate; });
+                       f.state().setRows(rows);
+                       f.state().setTab(AppTab::status(Staleness::stale));
+                   },
+                   Wiring{.page = "nothingHere"}}),
+    [](const auto &info) { return caseName(info.param.name, info.index); });
+
+TEST_F(MainWindowTest, RetryAndTryAgainRefreshTheDevice)
+{
+    showWindowWithCatalogue();
+    const int before = appsCalls(*fixture.device);
+    fixture.state().setBanner(kFailure);
+    buttonWithText(bannerRow(window), QStringLiteral("Retry"))->click();
+    fixture.settle();
+    EXPECT_EQ(appsCalls(*fixture.device), before + 1);
+
+    fixture.state().setRows({});
+    fixture.state().setBanner(kFailure);
+    ASSERT_EQ(page(window), "error");
+    buttonWithText(window.findChild<QStackedWidget *>(QStringLiteral("content")), QStringLiteral("Try Again"))
+        ->click();
+    fixture.settle();
+    EXPECT_EQ(appsCalls(*fixture.device), before + 2);
+}
+
+TEST_F(MainWindowTest, TheRefreshTooltipIsBuiltAgainWhenItShows)
+{
+    showWindowWithCatalogue();
+    fixture.state().setLastRefresh(fixture.now());
+    const QString statusLine = fixture.state().statusLine().value();
+    EXPECT_EQ(shownTooltip(refreshAction(window)->toolTip()), shownTooltip(escapeTooltip(statusLine)));
+
+    refreshAction(window)->setToolTip(QStringLiteral("stale"));
+    QWidget *button = window.findChild<QToolBar *>()->widgetForAction(refreshAction(window));
+    QHelpEvent event(QEvent::ToolTip, QPoint(2, 2), button->mapToGlobal(QPoint(2, 2)));
+    QCoreApplication::sendEvent(button, &event);
+    EXPECT_EQ(shownTooltip(refreshAction(window)->toolTip()), shownTooltip(escapeTooltip(statusLine)));
+}
+
+TEST_F(MainWindowTest, ANewTableAfterAnEmptyPage)
+{
+    showWindowWithCatalogue();
+    QPointer<AppTable> first = window.table();
+    ASSERT_TRUE(first);
+    fixture.state().setSearchText(QStringLiteral("no such app"));
+    EXPECT_EQ(window.table(), nullptr);
+    fixture.state().setSearchText(QString());
+    ASSERT_NE(window.table(), nullptr);
+    spinUntil([&] { return first.isNull(); });
+    EXPECT_NE(window.table(), first.data());
+}
+
+// --- First show and devices -------------------------------------------------
+
+TEST(MainWindowFirstShow, StartsTheRegistryOnceAndOpensTheInspector)
+{
+    ViewFixture fixture;
+    MainWindow window(fixture.env(), nullptr);
+    QSignalSpy pollStarts(fixture.state().registry(), &DeviceRegistry::pollTaskChanged);
+    EXPECT_EQ(window.objectName(), "mainWindow");
+    EXPECT_EQ(window.minimumSize(), QSize(900, 520));
+    window.resize(1200, 720);
+
+    showAndActivate(window);
+    spinUntil([&] { return pollStarts.count() == 1; });
+    auto *inspector = window.findChild<AppInspector *>();
+    spinUntil([&] { return inspector->isVisible(); });
+    EXPECT_EQ(inspector->width(), 320);
+    EXPECT_EQ(page(window), "noDevice");
+
+    window.hide();
+    window.show();
+    spinFor(50ms);
+    EXPECT_EQ(pollStarts.count(), 1);
+
+    QAction *toggle = inspectorAction(window);
+    EXPECT_EQ(toggle->toolTip(), "Hide the inspector");
+    toggle->trigger();
+    EXPECT_FALSE(inspector->isVisible());
+    EXPECT_EQ(toggle->toolTip(), "Show the inspector");
+    toggle->trigger();
+    EXPECT_TRUE(inspector->isVisible());
+    EXPECT_EQ(toggle->toolTip(), "Hide the inspector");
+}
+
+struct LaunchCase {
+    std::string name;
+    std::optional<bool> automaticUpdateChecks; // none: no updater
+    bool expected;
+};
+
+void PrintTo(const LaunchCase &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+class MainWindowLaunch : public ::testing::TestWithParam<LaunchCase>
+{};
+
+TEST_P(MainWindowLaunch, RecordsTheLaunchWithTheUpdateSwitch)
+{
+    ViewFixture fixture(ViewFixture::Options{.telemetryEnabled = true});
+    std::unique_ptr<AppUpdater> updater;
+    if (GetParam().automaticUpdateChecks) {
+        auto backend = std::make_unique<FakeUpdaterBackend>();
+        backend->automatic = *GetParam().automaticUpdateChecks;
+        updater = std::make_unique<AppUpdater>(std::move(backend), [] { return static_cast<Telemetry *>(nullptr); });
+    }
+    MainWindow window(fixture.env(), updater.get());
+    showAndActivate(window);
+
+    const auto launches = [&] {
+        QList<QVariant> flags;
+        for (const auto &call : fixture.sink->calls()) {
+            if (call.name == QLatin1String("app_launched"))
+                flags.append(call.properties.value(QStringLiteral("update_checks_on")));
+        }
+        return flags;
+    };
+    spinUntil([&] { return !launches().isEmpty(); });
+    window.hide();
+    window.show();
+    spinFor(50ms);
+    EXPECT_EQ(launches(), QList<QVariant>{GetParam().expected});
+}
+
+INSTANTIATE_TEST_SUITE_P(MainWindow, MainWindowLaunch,
+                         ::testing::Values(LaunchCase{"updater on", true, true},
+                                           LaunchCase{"updater off", false, false},
+                                           LaunchCase{"no updater", std::nullopt, false}),
+                         [](const auto &info) { return caseName(info.param.name, info.index); });
+
+TEST(MainWindowDevices, TheListAtTheFirstShowIsNotHandled)
+{
+    ViewFixture fixture;
+    fixture.setExtras(true);
+    MainWindow window(fixture.env(), nullptr);
+    showAndActivate(window);
+    spinFor(50ms);
+    EXPECT_EQ(fixture.state().selectedDeviceID(), std::nullopt);
+    EXPECT_EQ(page(window), "noDevice");
+}
+
+TEST(MainWindowDevices, AChangeWithNothingSelectedSelectsTheFirstUSBDevice)
+{
+    ViewFixture fixture;
+    MainWindow window(fixture.env(), nullptr);
+    showAndActivate(window);
+
+    fixture.setExtras(true);
+
+    EXPECT_EQ(fixture.state().selectedDeviceID(), devices::adasIPhone);
+}
+
+TEST(MainWindowDevices, AnEqualListChangesNothing)
+{
+    ViewFixture fixture;
+    fixture.setExtras(true);
+    MainWindow window(fixture.env(), nullptr);
+    showAndActivate(window);
+    fixture.showCatalogue();
+    fixture.state().setBanner(kDisconnectedBanner);
+    const int before = appsCalls(*fixture.device);
+
+    fixture.state().setExtraTestProviders(fixture.state().extraTestProviders());
+    fixture.settle();
+
+    EXPECT_EQ(appsCalls(*fixture.device), before);
+    EXPECT_EQ(fixture.state().selectedDeviceID(), devices::adasIPhone);
+}
+
+TEST(MainWindowDevices, AVanishedDeviceIsRefreshedWhenItReturns)
+{
+    // Only extras can come and go, and a vanished USB device stays selected
+    // only while no other USB device is listed: a simulator as the test
+    // provider and Ada's iPad as the one extra.
+    ViewFixture fixture(ViewFixture::Options{.testDevice = devices::iPadAirDescriptor()});
+    auto iPad = std::make_shared<FakeDeviceProvider>(devices::adasIPadDescriptor());
+    iPad->setApps(catalogueApps());
+    fixture.state().setExtraTestProviders({iPad});
+    MainWindow window(fixture.env(), nullptr);
+    showAndActivate(window);
+    fixture.showCatalogue(devices::adasIPad);
+    const int before = appsCalls(*iPad);
+
+    fixture.state().setExtraTestProviders({});
+    fixture.settle();
+    EXPECT_EQ(page(window), "error");
+    EXPECT_EQ(fixture.state().banner(), kDisconnectedBanner);
+    EXPECT_EQ(fixture.state().selectedDeviceID(), devices::adasIPad);
+
+    fixture.state().setExtraTestProviders({iPad});
+    fixture.settle();
+    EXPECT_EQ(appsCalls(*iPad), before + 1);
+    EXPECT_EQ(fixture.state().selectedDeviceID(), devices::adasIPad);
+    EXPECT_EQ(page(window), "table");
+}
+
+// --- Delete ------------------------------------------------------------------
+
+class MainWindowDelete : public MainWindowTest
+{
+protected:
+    void pressReturnInSheet()
+    {
+        const QList<DeleteSheet *> sheets = openSheets(window);
+        ASSERT_EQ(sheets.size(), 1);
+        QTest::keyClick(sheets.first(), Qt::Key_Return);
+    }
+};
+
+TEST_F(MainWindowDelete, ReportsEveryOutcomeAfterTheSheetHasGone)
+{
+    showWindowWithCatalogue();
+    fixture.device->failDelete(catalogue::stale,
+                               std::make_exception_ptr(std::runtime_error("The device is locked.")));
+    fixture.state().setSelection({catalogue::upToDate, catalogue::notRemovable, catalogue::stale});
+    EXPECT_FALSE(deleteAction(window)->isEnabled());
+
+    window.table()->setFocus();
+    QTest::keyClick(window.table(), Qt::Key_Delete);
+    ASSERT_EQ(openSheets(window).size(), 1);
+    bool titled = false;
+    for (QLabel *label : openSheets(window).first()->findChildren<QLabel *>())
+        titled = titled || label->text() == QLatin1String("Delete 3 apps?");
+    EXPECT_TRUE(titled);
+    pressReturnInSheet();
+
+    spinUntil([&] { return alert(window) != nullptr; });
+    EXPECT_TRUE(openSheets(window).isEmpty());
+    QMessageBox *box = alert(window);
+    EXPECT_EQ(box->text(), "Delete finished");
+    const QString informative = box->informativeText();
+    EXPECT_TRUE(informative.startsWith(QStringLiteral("Deleted 1, failed 2:\n"))) << informative.toStdString();
+    EXPECT_TRUE(informative.contains(rowName(fixture, catalogue::notRemovable)
+                                     + QStringLiteral(": iOS does not allow removing this app.")));
+    EXPECT_TRUE(informative.contains(QStringLiteral(": The device is locked.")));
+
+    buttonWithText(box, QStringLiteral("OK"))->click();
+    spinUntil([&] { return alert(window) == nullptr; });
+}
+
+TEST_F(MainWindowDelete, ACancelledSheetLeavesNoAlert)
+{
+    showWindowWithCatalogue();
+    window.requestDelete({catalogue::upToDate});
+    ASSERT_EQ(openSheets(window).size(), 1);
+    QTest::keyClick(openSheets(window).first(), Qt::Key_Escape);
+    spinFor(50ms);
+    EXPECT_TRUE(openSheets(window).isEmpty());
+    EXPECT_EQ(alert(window), nullptr);
+    EXPECT_TRUE(fixture.device->calls().filter(QStringLiteral("deleteApp")).isEmpty());
+
+    // The next delete reports only its own outcome.
+    fixture.state().setSelection({catalogue::stale});
+    deleteAction(window)->trigger();
+    pressReturnInSheet();
+    spinUntil([&] { return alert(window) != nullptr; });
+    EXPECT_EQ(alert(window)->informativeText(), "Deleted 1 app.");
+}
+
+TEST_F(MainWindowDelete, NoProviderMeansNoAlert)
+{
+    showWindowWithCatalogue();
+    fixture.state().setSelectedDeviceID(QStringLiteral("gone"));
+    fixture.settle();
+    fixture.state().setRows(catalogueRows(fixture.now()));
+    window.requestDelete({catalogue::upToDate});
+    pressReturnInSheet();
+    spinUntil([&] { return openSheets(window).isEmpty(); });
+    spinFor(50ms);
+    EXPECT_EQ(alert(window), nullptr);
+}
+
+TEST_F(MainWindowDelete, ARequestReplacesOnlyAnIdleSheetForOtherApps)
+{
+    showWindowWithCatalogue();
+    window.requestDelete({catalogue::upToDate});
+    QPointer<DeleteSheet> first = openSheets(window).value(0);
+    window.requestDelete({catalogue::upToDate});
+    EXPECT_EQ(openSheets(window), QList<DeleteSheet *>{first.data()});
+
+    window.requestDelete({catalogue::stale});
+    spinUntil([&] { return first.isNull(); });
+    ASSERT_EQ(openSheets(window).size(), 1);
+    QPointer<DeleteSheet> second = openSheets(window).first();
+
+    Gate gate;
+    fixture.device->hold(FakeDeviceProvider::Op::deleteApp, &gate);
+    pressReturnInSheet();
+    spinUntil([&] { return fixture.device->waiting() == 1; });
+    window.requestDelete({catalogue::abandoned});
+    spinFor(50ms);
+    EXPECT_EQ(openSheets(window), QList<DeleteSheet *>{second.data()});
+
+    gate.open();
+    spinUntil([&] { return alert(window) != nullptr; });
+    EXPECT_EQ(alert(window)->informativeText(), "Deleted 1 app.");
+    EXPECT_EQ(fixture.device->calls().filter(QStringLiteral("deleteApp")),
+              QStringList{QStringLiteral("deleteApp(") + catalogue::stale + u')'});
+}
+
+TEST_F(MainWindowDelete, TheAlertShowsNamesAndErrorsAsWritten)
+{
+    showWindowWithCatalogue();
+    fixture.device->failDelete(catalogue::markup,
+                               std::make_exception_ptr(std::runtime_error("<a href=\"https://x.test\">x</a>")));
+    window.requestDelete({catalogue::markup});
+    pressReturnInSheet();
+    spinUntil([&] { return alert(window) != nullptr; });
+
+    QMessageBox *box = alert(window);
+    const QString expected = QStringLiteral("Deleted 0, failed 1:\n") + rowName(fixture, catalogue::markup)
+                             + QStringLiteral(": <a href=\"https://x.test\">x</a>");
+    EXPECT_EQ(box->informativeText(), expected);
+    for (QLabel *label : box->findChildren<QLabel *>()) {
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+        EXPECT_FALSE(label->openExternalLinks());
+    }
+}
+
+} // namespace
