@@ -88,7 +88,6 @@ bool editDeleteEnabled(const AppMenus &menus)
     return menus.deleteSelection->isEnabled();
 }
 
-
 class EditDelete : public WindowAppTest
 {
 protected:
@@ -158,6 +157,7 @@ enum class Situation { idle, refreshHeld, noDevice };
 struct RefreshKeyCase {
     std::string name;
     Situation situation;
+    friend void PrintTo(const RefreshKeyCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class RefreshKey : public WindowAppTest, public ::testing::WithParamInterface<RefreshKeyCase> {};
@@ -211,7 +211,7 @@ TEST_F(WindowAppTest, CheckForUpdatesIsDisabledWithoutAnUpdater)
 
 TEST_F(WindowAppTest, CheckForUpdatesFollowsTheUpdaterAndAsksItToCheck)
 {
-    withUpdater().canCheck = true;
+    withUpdater(true);
     start();
     EXPECT_FALSE(menus().checkForUpdates->isEnabled()) << "the updater has not delivered its value yet";
     spinUntil([this] { return menus().checkForUpdates->isEnabled(); });

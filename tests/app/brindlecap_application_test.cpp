@@ -1,12 +1,14 @@
 #include "window_app_fixture.h"
 
 #include "case_name.h"
+#include "device_menu.h"
 #include "feed_updater_backend.h"
 #include "settings_window.h"
 #include "spin_until.h"
 #include "view_checks.h"
 
 #include <QApplication>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -24,6 +26,7 @@ struct StoredSettingsCase {
     std::string name;
     std::optional<QByteArray> stored;
     bool shareUsageData;
+    friend void PrintTo(const StoredSettingsCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class StartUp : public WindowAppTest, public ::testing::WithParamInterface<StoredSettingsCase> {};
@@ -90,6 +93,7 @@ struct FeedCase {
     std::optional<QVariant> feed;
     QString installedVersion;
     bool usable;
+    friend void PrintTo(const FeedCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class FeedBackend : public ::testing::TestWithParam<FeedCase> {};

@@ -51,9 +51,10 @@ void WindowAppTest::TearDown()
     app.reset();
 }
 
-FakeUpdaterBackend &WindowAppTest::withUpdater()
+FakeUpdaterBackend &WindowAppTest::withUpdater(bool canCheck)
 {
     auto fake = std::make_unique<FakeUpdaterBackend>();
+    fake->canCheck = canCheck;
     backend = fake.get();
     updater = std::make_unique<AppUpdater>(std::move(fake), [] { return static_cast<Telemetry *>(nullptr); });
     return *backend;

@@ -36,7 +36,8 @@ protected:
     void TearDown() override;
 
     // The fake backend behind an updater that start() hands to the window.
-    FakeUpdaterBackend &withUpdater();
+    // The updater reads `canCheck` as it is made.
+    FakeUpdaterBackend &withUpdater(bool canCheck = false);
     BrindlecapApplication::Options options();
     BrindlecapApplication &start();
     MainWindow &window() { return *app->mainWindow(); }
