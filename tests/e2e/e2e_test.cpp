@@ -135,32 +135,44 @@ protected:
         return QString::fromUtf8(read(QDir(toolData).filePath(name))).split('\n', Qt::SkipEmptyParts);
     }
 
-    // Two USB devices: "alpha", an iPhone whose framework refuses to remove
-    // com.b, and "Zed", an iPad.
-    void writeScenario()
+    // "alpha", a paired USB iPhone holding `apps`.
+    static QVariantMap alphaIPhone(const QVariantMap &apps)
     {
-        const QVariantMap alpha{
+        return QVariantMap{
             {"UDID", "u-alpha"},
             {"InterfaceType", 1},
             {"DeviceName", "alpha"},
             {"ProductVersion", "17.2"},
             {"ProductType", "iPhone15,2"},
             {"Paired", true},
-            {"Apps", QVariantMap{{"com.a", usbApp("com.a", "Alpha", "User", 4096, 512)},
-                                 {"com.b", usbApp("com.b", "Beta", "User", 8192, 0)},
-                                 {"com.apple.s", usbApp("com.apple.s", "Settings", "System", 100, 1)}}},
-            {"UninstallStatuses", QVariantMap{{"com.b", qint64(refusedCode)}}},
-            {"Errors", QVariantList{QVariantMap{{"Code", qint64(refusedCode)}, {"Name", "kFakeRefused"},
-                                                {"Text", "refused"}}}},
+            {"Apps", apps},
         };
+    }
+
+    // The fake framework's scenario: these USB devices.
+    void writeDevices(const QVariantList &devices)
+    {
+        const QString text = R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0">)" + xml(QVariantMap{{"Devices", devices}}) + "</plist>\n";
+        write(scenario, text.toUtf8());
+    }
+
+    // Two USB devices: "alpha", an iPhone whose framework refuses to remove
+    // com.b, and "Zed", an iPad.
+    void writeScenario()
+    {
+        QVariantMap alpha = alphaIPhone({{"com.a", usbApp("com.a", "Alpha", "User", 4096, 512)},
+                                         {"com.b", usbApp("com.b", "Beta", "User", 8192, 0)},
+                                         {"com.apple.s", usbApp("com.apple.s", "Settings", "System", 100, 1)}});
+        alpha.insert("UninstallStatuses", QVariantMap{{"com.b", qint64(refusedCode)}});
+        alpha.insert("Errors", QVariantList{QVariantMap{{"Code", qint64(refusedCode)}, {"Name", "kFakeRefused"},
+                                                        {"Text", "refused"}}});
         const QVariantMap zed{{"UDID", "u-zed"},
                               {"DeviceName", "Zed"},
                               {"ProductVersion", "17.1"},
                               {"ProductType", "iPad13,1"}};
-        const QString text = R"(<?xml version="1.0" encoding="UTF-8"?>
-<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
-<plist version="1.0">)" + xml(QVariantMap{{"Devices", QVariantList{alpha, zed}}}) + "</plist>\n";
-        write(scenario, text.toUtf8());
+        writeDevices({alpha, zed});
     }
 
     // One booted simulator with two user apps and a system app, of which
@@ -534,21 +546,9 @@ protected:
 
     void writeWindowScenario()
     {
-        const QVariantMap alpha{
-            {"UDID", "u-alpha"},
-            {"InterfaceType", 1},
-            {"DeviceName", "alpha"},
-            {"ProductVersion", "17.2"},
-            {"ProductType", "iPhone15,2"},
-            {"Paired", true},
-            {"Apps", QVariantMap{{"com.a", usbApp("com.a", "Alpha", "User", 4096, 512)},
-                                 {"com.b", usbApp("com.b", "Beta", "User", 8192, 0)},
-                                 {"com.g", usbApp("com.g", "Gamma", "User", 1024, 1)}}},
-        };
-        const QString text = R"(<?xml version="1.0" encoding="UTF-8"?>
-<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
-<plist version="1.0">)" + xml(QVariantMap{{"Devices", QVariantList{alpha}}}) + "</plist>\n";
-        write(scenario, text.toUtf8());
+        writeDevices({alphaIPhone({{"com.a", usbApp("com.a", "Alpha", "User", 4096, 512)},
+                                   {"com.b", usbApp("com.b", "Beta", "User", 8192, 0)},
+                                   {"com.g", usbApp("com.g", "Gamma", "User", 1024, 1)}})});
         write(toolData + "/devices.json", R"({"devices":{}})");
     }
 
