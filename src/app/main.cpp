@@ -4,6 +4,11 @@
 #include "quiet_message_handler.h"
 #include "simulator_tools.h"
 #include "standard_streams.h"
+#include "window_mode.h"
+
+#ifdef BRINDLECAP_WINDOW_PROBE
+#include "window_probe.h"
+#endif
 
 #include <QCoreApplication>
 #include <QFile>
@@ -12,6 +17,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <variant>
 
@@ -47,8 +53,11 @@ int main(int argc, char **argv)
     std::optional<CLICommand> command = CLICommand::parse(arguments);
 
     if (!command) {
-        writeStandardError("The window application is not part of this build.\n");
-        return 1;
+        std::function<void()> onStarted;
+#ifdef BRINDLECAP_WINDOW_PROBE
+        onStarted = brindlecap::installWindowProbe;
+#endif
+        return runWindowApplication(argc, argv, onStarted);
     }
     // File names pass through Qt as UTF-8: a dump path whose bytes are not
     // would be written under another name than the one typed. The command

@@ -17,6 +17,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QVariantMap>
@@ -33,7 +34,6 @@ namespace {
 const QString fakesProgram = QStringLiteral(FAKES_PROGRAM);
 const QString shippedProgram = QStringLiteral(SHIPPED_PROGRAM);
 const QString fakeXcrun = QStringLiteral(FAKE_XCRUN);
-const QByteArray placeholderLine = "The window application is not part of this build.\n";
 constexpr quint32 refusedCode = 0xe8000098;
 
 struct Outcome {
@@ -135,32 +135,44 @@ protected:
         return QString::fromUtf8(read(QDir(toolData).filePath(name))).split('\n', Qt::SkipEmptyParts);
     }
 
-    // Two USB devices: "alpha", an iPhone whose framework refuses to remove
-    // com.b, and "Zed", an iPad.
-    void writeScenario()
+    // "alpha", a paired USB iPhone holding `apps`.
+    static QVariantMap alphaIPhone(const QVariantMap &apps)
     {
-        const QVariantMap alpha{
+        return QVariantMap{
             {"UDID", "u-alpha"},
             {"InterfaceType", 1},
             {"DeviceName", "alpha"},
             {"ProductVersion", "17.2"},
             {"ProductType", "iPhone15,2"},
             {"Paired", true},
-            {"Apps", QVariantMap{{"com.a", usbApp("com.a", "Alpha", "User", 4096, 512)},
-                                 {"com.b", usbApp("com.b", "Beta", "User", 8192, 0)},
-                                 {"com.apple.s", usbApp("com.apple.s", "Settings", "System", 100, 1)}}},
-            {"UninstallStatuses", QVariantMap{{"com.b", qint64(refusedCode)}}},
-            {"Errors", QVariantList{QVariantMap{{"Code", qint64(refusedCode)}, {"Name", "kFakeRefused"},
-                                                {"Text", "refused"}}}},
+            {"Apps", apps},
         };
+    }
+
+    // The fake framework's scenario: these USB devices.
+    void writeDevices(const QVariantList &devices)
+    {
+        const QString text = R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0">)" + xml(QVariantMap{{"Devices", devices}}) + "</plist>\n";
+        write(scenario, text.toUtf8());
+    }
+
+    // Two USB devices: "alpha", an iPhone whose framework refuses to remove
+    // com.b, and "Zed", an iPad.
+    void writeScenario()
+    {
+        QVariantMap alpha = alphaIPhone({{"com.a", usbApp("com.a", "Alpha", "User", 4096, 512)},
+                                         {"com.b", usbApp("com.b", "Beta", "User", 8192, 0)},
+                                         {"com.apple.s", usbApp("com.apple.s", "Settings", "System", 100, 1)}});
+        alpha.insert("UninstallStatuses", QVariantMap{{"com.b", qint64(refusedCode)}});
+        alpha.insert("Errors", QVariantList{QVariantMap{{"Code", qint64(refusedCode)}, {"Name", "kFakeRefused"},
+                                                        {"Text", "refused"}}});
         const QVariantMap zed{{"UDID", "u-zed"},
                               {"DeviceName", "Zed"},
                               {"ProductVersion", "17.1"},
                               {"ProductType", "iPad13,1"}};
-        const QString text = R"(<?xml version="1.0" encoding="UTF-8"?>
-<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
-<plist version="1.0">)" + xml(QVariantMap{{"Devices", QVariantList{alpha, zed}}}) + "</plist>\n";
-        write(scenario, text.toUtf8());
+        writeDevices({alpha, zed});
     }
 
     // One booted simulator with two user apps and a system app, of which
@@ -475,7 +487,7 @@ INSTANTIATE_TEST_SUITE_P(
                          "No such device: S-\xEF\xBF\xBD\n"}),
     [](const auto &info) { return caseName(info.param.name, info.index); });
 
-// --- no such device, no command ---------------------------------------------------
+// --- no such device ---------------------------------------------------
 
 struct LineCase {
     std::string name;
@@ -505,23 +517,88 @@ INSTANTIATE_TEST_SUITE_P(
                                "No such device: S-OFF\n"}),
     [](const auto &info) { return caseName(info.param.name, info.index); });
 
-class NoCommand : public Program, public ::testing::WithParamInterface<LineCase> {};
+// --- the window ------------------------------------------------------------------
 
-TEST_P(NoCommand, PrintsThePlaceholderAndTouchesNoDevice)
+// The window reads one USB iPhone with three user apps. The probe compiled
+// into the test variant prints what the window shows once the refresh has
+// ended, then closes it.
+class WindowRun : public Program
 {
-    const Outcome outcome = run(GetParam().arguments);
+protected:
+    QString configHome = dir.filePath("home/config");
+    QString runtimeDir = dir.filePath("runtime");
 
-    EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.err, placeholderLine);
-    EXPECT_EQ(outcome.out, "");
-    EXPECT_FALSE(QFileInfo::exists(toolData + "/xcrun.log"));
+    void SetUp() override
+    {
+        Program::SetUp();
+        ASSERT_TRUE(QDir().mkpath(configHome));
+        ASSERT_TRUE(QDir().mkpath(runtimeDir));
+        // Without a private runtime folder the platform plugin warns on stderr.
+        ASSERT_TRUE(QFile::setPermissions(runtimeDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        writeWindowScenario();
+        // Nothing reaches the network: no App Store checks, no usage data;
+        // automatic update checks are off until the user turns them on.
+        QSettings settings(configHome + "/durmane/Brindlecap.conf", QSettings::IniFormat);
+        settings.setValue("Brindlecap.settings", QByteArray(R"({"checkAppStore":false,"shareUsageData":false})"));
+        settings.sync();
+        ASSERT_EQ(settings.status(), QSettings::NoError);
+    }
+
+    void writeWindowScenario()
+    {
+        writeDevices({alphaIPhone({{"com.a", usbApp("com.a", "Alpha", "User", 4096, 512)},
+                                   {"com.b", usbApp("com.b", "Beta", "User", 8192, 0)},
+                                   {"com.g", usbApp("com.g", "Gamma", "User", 1024, 1)}})});
+        write(toolData + "/devices.json", R"({"devices":{}})");
+    }
+
+    Outcome runWindow(const QStringList &arguments)
+    {
+        QProcessEnvironment env = environment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("XDG_CONFIG_HOME", configHome);
+        env.insert("XDG_RUNTIME_DIR", runtimeDir);
+        return runWith(arguments, env);
+    }
+
+    static void expectTheWindowShowedAlpha(const Outcome &outcome)
+    {
+        EXPECT_EQ(outcome.status, 0) << outcome.err.toStdString();
+        ASSERT_TRUE(outcome.out.endsWith('\n')) << outcome.out.toStdString();
+        EXPECT_EQ(outcome.out.count('\n'), 1) << "one line and nothing else: " << outcome.out.toStdString();
+        const QJsonDocument shown = QJsonDocument::fromJson(outcome.out);
+        EXPECT_EQ(shown.object(), (QJsonObject{{"windowTitle", ""},
+                                               {"device", "alpha"},
+                                               {"rows", QJsonArray{"Alpha", "Beta", "Gamma"}},
+                                               {"exportEnabled", true}}))
+            << outcome.out.toStdString();
+    }
+};
+
+class WindowStart : public WindowRun, public ::testing::WithParamInterface<LineCase> {};
+
+TEST_P(WindowStart, OpensTheWindowOnTheDevice)
+{
+    expectTheWindowShowedAlpha(runWindow(GetParam().arguments));
 }
 
-INSTANTIATE_TEST_SUITE_P(E2E, NoCommand,
+INSTANTIATE_TEST_SUITE_P(E2E, WindowStart,
                          ::testing::Values(LineCase{"no arguments", {}, {}}, LineCase{"list without device", {"--list"}, {}},
                                            LineCase{"delete without bundle ID", {"--delete", "D"}, {}},
+                                           LineCase{"an unknown option", {"--bogus"}, {}},
                                            LineCase{"a toolkit option", {"-platform", "offscreen"}, {}}),
                          [](const auto &info) { return caseName(info.param.name, info.index); });
+
+TEST_F(WindowRun, LegacyFoldersMoveBeforeTheWindowOpens)
+{
+    QDir().mkpath(dataHome + "/Quenmar");
+    write(dataHome + "/Quenmar/history-u-old.json", "{}");
+
+    expectTheWindowShowedAlpha(runWindow({}));
+
+    EXPECT_EQ(read(dataHome + "/Brindlecap/history-u-old.json"), "{}");
+    EXPECT_FALSE(QFileInfo::exists(dataHome + "/Quenmar"));
+}
 
 // --- the README's examples ---------------------------------------------------------
 

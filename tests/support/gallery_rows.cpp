@@ -3,6 +3,7 @@
 #include "recording_icon_fetcher.h"
 #include "row_fixtures.h"
 #include "view_catalogue.h"
+#include "view_fixture.h"
 
 #include <QColor>
 
@@ -143,6 +144,19 @@ QHash<QUrl, QByteArray> galleryArtwork()
             artwork.insert(artworkUrl(bundleIDOf(entry), pixels), iconPng(color, pixels));
     }
     return artwork;
+}
+
+void showGalleryDevice(ViewFixture &fixture)
+{
+    const QHash<QUrl, QByteArray> artwork = galleryArtwork();
+    for (auto it = artwork.cbegin(); it != artwork.cend(); ++it)
+        fixture.fetcher->answer(it.key(), it.value());
+    fixture.setExtras(true);
+    fixture.device->setApps(galleryApps());
+    fixture.showCatalogue();
+    fixture.state().setRows(galleryRows(fixture.now()));
+    fixture.state().setLastRefresh(fixture.now());
+    fixture.state().setSelection({catalogue::updateAvailable});
 }
 
 } // namespace brindlecap::test

@@ -24,4 +24,10 @@ QList<AppRow> galleryRows(const QDateTime &now);
 // catalogue's own comes from catalogueArtwork()).
 QHash<QUrl, QByteArray> galleryArtwork();
 
+class ViewFixture;
+
+// Puts the fixture on Ada's iPhone with the gallery's rows and artwork, a
+// finished refresh and the app with an update selected.
+void showGalleryDevice(ViewFixture &fixture);
+
 } // namespace brindlecap::test

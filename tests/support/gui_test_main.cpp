@@ -1,5 +1,6 @@
 // The main of every GUI test program, listed in its own sources so that it
 // replaces the archive main of brindlecap_test_support.
+#include "leak_check_drain.h"
 #include "pin_test_environment.h"
 
 #include <QApplication>
@@ -25,5 +26,6 @@ int main(int argc, char **argv)
     const int status = RUN_ALL_TESTS();
     QCoreApplication::sendPostedEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    brindlecap::test::drainNetworkThreadsForLeakCheck();
     return status;
 }

@@ -1,3 +1,4 @@
+#include "leak_check_drain.h"
 #include "pin_test_environment.h"
 
 #include <QCoreApplication>
@@ -15,5 +16,6 @@ int main(int argc, char **argv)
     // reports at exit was really lost.
     QCoreApplication::sendPostedEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    brindlecap::test::drainNetworkThreadsForLeakCheck();
     return status;
 }

@@ -81,6 +81,7 @@ ViewFixture::ViewFixture(Options options)
     }
 
     m_state = std::make_unique<AppState>(std::move(stateOptions));
+    m_stateView = m_state.get();
     m_state->setTelemetryOverride(sink);
     counter.watch(*m_state);
 }
@@ -95,9 +96,9 @@ ViewFixture::~ViewFixture()
 
 void ViewFixture::showCatalogue(const QString &id)
 {
-    m_state->setSelectedDeviceID(id);
+    m_stateView->setSelectedDeviceID(id);
     settle();
-    m_state->setRows(catalogueRows(m_now));
+    m_stateView->setRows(catalogueRows(m_now));
 }
 
 void ViewFixture::setExtras(bool shown)
@@ -111,7 +112,7 @@ void ViewFixture::setExtras(bool shown)
     QList<std::shared_ptr<DeviceProvider>> providers;
     for (const auto &extra : extras)
         providers.append(extra);
-    m_state->setExtraTestProviders(providers);
+    m_stateView->setExtraTestProviders(providers);
 }
 
 } // namespace brindlecap::test

@@ -66,8 +66,11 @@ public:
     ViewFixture(const ViewFixture &) = delete;
     ViewFixture &operator=(const ViewFixture &) = delete;
 
-    AppState &state() { return *m_state; }
-    ViewEnvironment env() { return ViewEnvironment{m_state.get(), &icons, &workspace}; }
+    AppState &state() { return *m_stateView; }
+    ViewEnvironment env() { return ViewEnvironment{m_stateView, &icons, &workspace}; }
+    // Hands the state to an owner that goes before this fixture, such as the
+    // window application; state() and the helpers keep using it.
+    std::unique_ptr<AppState> takeState() { return std::move(m_state); }
     QDateTime now() const { return m_now; }
 
     // Every refresh asked for so far has run to its end.
@@ -100,6 +103,7 @@ private:
     QDateTime m_now;
     // Last, so that it goes first, before the fakes it uses.
     std::unique_ptr<AppState> m_state;
+    AppState *m_stateView = nullptr;
 };
 
 } // namespace brindlecap::test

@@ -213,9 +213,10 @@ TEST_F(AppInspectorTest, OutsideTextShowsLiterally)
     ASSERT_NE(camera, nullptr);
     EXPECT_EQ(shownTooltip(camera->toolTip()), reason);
     for (QWidget *widget : inspector->findChildren<QWidget *>()) {
-        if (!widget->toolTip().isEmpty())
+        if (!widget->toolTip().isEmpty()) {
             EXPECT_FALSE(shownTooltip(widget->toolTip()).contains(QStringLiteral("&amp;")))
                 << widget->toolTip().toStdString();
+        }
     }
 
     QStringList buttonTexts;

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QImage>
 #include <QPixmap>
+#include <QScreen>
 #include <QStyle>
 #include <QTest>
 
@@ -89,6 +90,29 @@ void shootScene(const QString &scene, QSize size, const std::function<std::uniqu
         EXPECT_TRUE(shot.save(folder + u'/' + name));
         EXPECT_EQ(shot.deviceIndependentSize().toSize(), size);
         EXPECT_TRUE(hasSeveralColours(shot.toImage())) << "the picture is one flat colour";
+    }
+}
+
+void saveScreenOf(QWidget &widget, const QString &name)
+{
+    QCoreApplication::processEvents();
+    const QRect area(widget.mapToGlobal(QPoint(0, 0)), widget.size());
+    const QPixmap shot = widget.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+    const QString folder = QStringLiteral(BRINDLECAP_SCREENSHOT_DIR);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    EXPECT_TRUE(shot.save(folder + u'/' + name));
+    EXPECT_EQ(shot.deviceIndependentSize().toSize(), widget.size());
+    EXPECT_TRUE(hasSeveralColours(shot.toImage())) << "the picture is one flat colour";
+}
+
+void shootBothPalettes(const QString &scene, const std::function<void(const QString &name)> &shoot)
+{
+    for (GalleryPalette which : {GalleryPalette::light, GalleryPalette::dark}) {
+        const QString name = scene + (which == GalleryPalette::light ? QStringLiteral("-light.png")
+                                                                      : QStringLiteral("-dark.png"));
+        SCOPED_TRACE(name.toStdString());
+        PaletteScope palette(galleryPalette(which));
+        shoot(name);
     }
 }
 

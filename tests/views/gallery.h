@@ -39,4 +39,12 @@ QPalette galleryPalette(GalleryPalette which);
 // the requested size and is not one flat colour.
 void shootScene(const QString &scene, QSize size, const std::function<std::unique_ptr<QWidget>()> &make);
 
+// Saves what the screen shows of `widget`'s area, so that a window-modal
+// sheet or alert over it is in the picture, under <build>/screenshots/`name`.
+void saveScreenOf(QWidget &widget, const QString &name);
+
+// Runs `scene` once per palette; it saves its picture under the name given,
+// <scene>-light.png or <scene>-dark.png.
+void shootBothPalettes(const QString &scene, const std::function<void(const QString &name)> &shoot);
+
 } // namespace brindlecap::test

@@ -29,18 +29,7 @@ using namespace std::chrono_literals;
 
 // One main window over the 30-app device, Ada's iPhone, with a row selected.
 struct MainScene {
-    MainScene()
-    {
-        const QHash<QUrl, QByteArray> artwork = galleryArtwork();
-        for (auto it = artwork.cbegin(); it != artwork.cend(); ++it)
-            fixture.fetcher->answer(it.key(), it.value());
-        fixture.setExtras(true);
-        fixture.device->setApps(galleryApps());
-        fixture.showCatalogue();
-        fixture.state().setRows(galleryRows(fixture.now()));
-        fixture.state().setLastRefresh(fixture.now());
-        fixture.state().setSelection({catalogue::updateAvailable});
-    }
+    MainScene() { showGalleryDevice(fixture); }
 
     // Shows the window at `size`, with its first-show work and icon loads done.
     MainWindow &show(QSize size)
@@ -58,32 +47,6 @@ struct MainScene {
     ViewFixture fixture;
     std::unique_ptr<MainWindow> window;
 };
-
-// Saves what the screen shows of `widget`'s area, so that a window-modal
-// sheet or alert over it is in the picture, as <scene>-light/-dark.png.
-void saveScreenOf(QWidget &widget, const QString &name)
-{
-    QCoreApplication::processEvents();
-    const QRect area(widget.mapToGlobal(QPoint(0, 0)), widget.size());
-    const QPixmap shot = widget.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
-    const QString folder = QStringLiteral(BRINDLECAP_SCREENSHOT_DIR);
-    ASSERT_TRUE(QDir().mkpath(folder));
-    EXPECT_TRUE(shot.save(folder + u'/' + name));
-    EXPECT_EQ(shot.deviceIndependentSize().toSize(), widget.size());
-    EXPECT_TRUE(hasSeveralColours(shot.toImage())) << "the picture is one flat colour";
-}
-
-// Runs `scene` once per palette; it saves its picture under the name given.
-void shootBothPalettes(const QString &scene, const std::function<void(const QString &name)> &shoot)
-{
-    for (GalleryPalette which : {GalleryPalette::light, GalleryPalette::dark}) {
-        const QString name = scene + (which == GalleryPalette::light ? QStringLiteral("-light.png")
-                                                                      : QStringLiteral("-dark.png"));
-        SCOPED_TRACE(name.toStdString());
-        PaletteScope palette(galleryPalette(which));
-        shoot(name);
-    }
-}
 
 void shootMainWindow(const QString &scene, QSize size, const std::function<void(MainScene &)> &arrange = {})
 {

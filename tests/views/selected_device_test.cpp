@@ -49,8 +49,9 @@ TEST_P(SelectedDeviceIsIPad, FollowsTheModelOrTheSimulatorsName)
     EXPECT_EQ(selectedDeviceIsIPad(fixture.state()), c.iPad);
     const std::optional<DeviceDescriptor> selected = selectedDevice(fixture.state());
     EXPECT_EQ(selected.has_value(), c.iPad.has_value());
-    if (selected)
+    if (selected) {
         EXPECT_EQ(*selected, c.device);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

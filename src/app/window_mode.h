@@ -1,0 +1,12 @@
+#pragma once
+
+#include <functional>
+
+namespace brindlecap {
+
+// Runs the window application until the user quits, then ends the process
+// with the event loop's status; it never returns. `onStarted` runs once the
+// main window has been asked to show.
+int runWindowApplication(int argc, char **argv, std::function<void()> onStarted = {});
+
+} // namespace brindlecap

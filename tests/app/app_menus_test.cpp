@@ -1,0 +1,243 @@
+#include "window_app_fixture.h"
+
+#include "app_table.h"
+#include "case_name.h"
+#include "device_menu.h"
+#include "gate.h"
+#include "spin_until.h"
+#include "view_checks.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QMenuBar>
+#include <QTest>
+#include <QToolButton>
+
+namespace brindlecap::test {
+namespace {
+
+// ---- structure ----
+
+// "text|shortcut", "---" for a separator, "text>" for a submenu.
+QStringList menuItems(const QMenu &menu)
+{
+    QStringList items;
+    for (const QAction *action : menu.actions()) {
+        if (action->isSeparator())
+            items.append("---");
+        else if (action->menu())
+            items.append(action->text() + ">");
+        else
+            items.append(action->text() + "|" + action->shortcut().toString(QKeySequence::PortableText));
+    }
+    return items;
+}
+
+TEST_F(WindowAppTest, TheMenusHoldTheirItemsInOrder)
+{
+    start();
+    QList<std::pair<QString, QStringList>> shown;
+    for (const QAction *action : window().menuBar()->actions())
+        shown.append({action->text(), menuItems(*action->menu())});
+
+    const QList<std::pair<QString, QStringList>> expected{
+        {"Brindlecap",
+         {"About Brindlecap|", "Check for Updates\u2026|", "---", "Settings\u2026|Ctrl+,", "---", "Quit|Ctrl+Q"}},
+        {"Edit", {"Delete|"}},
+        {"Device", {"Switch Device>", "Refresh|Ctrl+R", "---", "Export Raw Device Data\u2026|"}},
+    };
+    EXPECT_EQ(shown, expected);
+
+    for (const QAction *menu : window().menuBar()->actions()) {
+        EXPECT_EQ(shownText(menu->text()), menu->text());
+        for (const QAction *action : menu->menu()->actions()) {
+            EXPECT_EQ(shownText(action->text()), action->text());
+            EXPECT_FALSE(action->text().startsWith("New")) << action->text().toStdString();
+        }
+    }
+    EXPECT_TRUE(qobject_cast<DeviceMenu *>(menus().switchDevice));
+}
+
+// ---- Edit → Delete ----
+
+QDialog *shownSheet()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == "deleteSheet" && widget->isVisible())
+            return qobject_cast<QDialog *>(widget);
+    }
+    return nullptr;
+}
+
+bool sheetTitled(const QString &title)
+{
+    QDialog *sheet = shownSheet();
+    if (!sheet)
+        return false;
+    for (const QLabel *label : sheet->findChildren<QLabel *>()) {
+        if (label->text() == title)
+            return true;
+    }
+    return false;
+}
+
+bool editDeleteEnabled(const AppMenus &menus)
+{
+    emit menus.edit->aboutToShow();
+    return menus.deleteSelection->isEnabled();
+}
+
+class EditDelete : public WindowAppTest
+{
+protected:
+    void SetUp() override
+    {
+        showCatalogueWindow();
+        ASSERT_NE(window().table(), nullptr);
+        window().table()->setFocus();
+        spinUntil([this] { return QApplication::focusWidget() == window().table(); });
+    }
+
+    QString firstRemovable()
+    {
+        for (const AppRow &row : state().visibleRows()) {
+            if (row.app.isRemovable)
+                return row.app.bundleID;
+        }
+        return {};
+    }
+};
+
+TEST_F(EditDelete, IsEnabledOnlyForAFocusedTableWithASelection)
+{
+    EXPECT_FALSE(editDeleteEnabled(menus())) << "empty selection";
+
+    state().setSelection({firstRemovable()});
+    EXPECT_TRUE(editDeleteEnabled(menus()));
+
+    window().findChild<QToolButton *>("deviceSwitcher")->setFocus();
+    spinUntil([] { return QApplication::focusWidget() && QApplication::focusWidget()->objectName() == "deviceSwitcher"; });
+    EXPECT_FALSE(editDeleteEnabled(menus())) << "focus outside the table";
+
+    state().setRows({});
+    spinUntil([this] { return window().table() == nullptr; });
+    EXPECT_FALSE(editDeleteEnabled(menus())) << "no table";
+}
+
+TEST_F(EditDelete, OpensTheSheetAsTheTablesOwnCommandDoes)
+{
+    state().setSelection({firstRemovable()});
+    ASSERT_TRUE(editDeleteEnabled(menus()));
+
+    menus().deleteSelection->trigger();
+
+    EXPECT_TRUE(spinUntil([] { return sheetTitled("Delete 1 app?"); }));
+    shownSheet()->reject();
+}
+
+TEST_F(EditDelete, TheDeleteKeyInTheTableStillOpensTheSheet)
+{
+    WarningRecorder warnings;
+    state().setSelection({firstRemovable()});
+    editDeleteEnabled(menus());
+
+    QTest::keyClick(window().table(), Qt::Key_Delete);
+
+    EXPECT_TRUE(spinUntil([] { return sheetTitled("Delete 1 app?"); }));
+    for (const QString &message : warnings.messages())
+        EXPECT_FALSE(message.contains("Ambiguous shortcut overload")) << message.toStdString();
+    shownSheet()->reject();
+}
+
+// ---- Ctrl+R ----
+
+enum class Situation { idle, refreshHeld, noDevice };
+
+struct RefreshKeyCase {
+    std::string name;
+    Situation situation;
+    friend void PrintTo(const RefreshKeyCase &c, std::ostream *os) { *os << c.name; }
+};
+
+class RefreshKey : public WindowAppTest, public ::testing::WithParamInterface<RefreshKeyCase> {};
+
+TEST_P(RefreshKey, StartsExactlyOneFullRefresh)
+{
+    Gate gate;
+    WarningRecorder warnings;
+    start();
+    showAndActivate(window());
+    if (GetParam().situation == Situation::idle)
+        fixture.showCatalogue();
+    if (GetParam().situation == Situation::refreshHeld) {
+        fixture.device->hold(FakeDeviceProvider::Op::apps, &gate);
+        state().setSelectedDeviceID(devices::adasIPhone);
+        spinUntil([this] { return fixture.device->waiting() == 1; });
+    }
+    const qint64 generation = state().refreshGeneration();
+    const qsizetype appsCalls = fixture.device->calls().filter("apps(").size();
+    const qsizetype sizesCalls = fixture.device->calls().filter("sizes(").size();
+
+    QTest::keyClick(&window(), Qt::Key_R, Qt::ControlModifier);
+    gate.open();
+    fixture.settle();
+
+    EXPECT_EQ(state().refreshGeneration(), generation + 1);
+    const qsizetype moreApps = GetParam().situation == Situation::noDevice ? 0 : 1;
+    EXPECT_EQ(fixture.device->calls().filter("apps(").size(), appsCalls + moreApps);
+    if (GetParam().situation == Situation::idle) {
+        // Full: every app is measured again, also those measured before.
+        EXPECT_EQ(fixture.device->calls().filter("sizes(").size(), sizesCalls + 1) << fixture.device->calls().join(" ").toStdString();
+    }
+    for (const QString &message : warnings.messages())
+        EXPECT_FALSE(message.contains("Ambiguous shortcut overload")) << message.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowApp, RefreshKey,
+                         ::testing::Values(RefreshKeyCase{"idle", Situation::idle},
+                                           RefreshKeyCase{"while a refresh is held", Situation::refreshHeld},
+                                           RefreshKeyCase{"no device selected", Situation::noDevice}),
+                         [](const auto &info) { return caseName(info.param.name, info.index); });
+
+// ---- Check for Updates… ----
+
+TEST_F(WindowAppTest, CheckForUpdatesIsDisabledWithoutAnUpdater)
+{
+    start();
+    spinFor(std::chrono::milliseconds(20));
+    EXPECT_FALSE(menus().checkForUpdates->isEnabled());
+}
+
+TEST_F(WindowAppTest, CheckForUpdatesFollowsTheUpdaterAndAsksItToCheck)
+{
+    withUpdater(true);
+    start();
+    EXPECT_FALSE(menus().checkForUpdates->isEnabled()) << "the updater has not delivered its value yet";
+    spinUntil([this] { return menus().checkForUpdates->isEnabled(); });
+
+    backend->changeCanCheck(false);
+    spinUntil([this] { return !menus().checkForUpdates->isEnabled(); });
+    backend->changeCanCheck(true);
+    spinUntil([this] { return menus().checkForUpdates->isEnabled(); });
+
+    menus().checkForUpdates->trigger();
+    EXPECT_EQ(backend->calls.count("checkForUpdates"), 1);
+}
+
+// ---- Export enabled state ----
+
+TEST_F(WindowAppTest, ExportIsEnabledExactlyWhileThereAreRows)
+{
+    start();
+    EXPECT_FALSE(menus().exportDump->isEnabled());
+
+    fixture.showCatalogue();
+    EXPECT_TRUE(menus().exportDump->isEnabled());
+
+    state().setRows({});
+    EXPECT_FALSE(menus().exportDump->isEnabled());
+}
+
+} // namespace
+} // namespace brindlecap::test
