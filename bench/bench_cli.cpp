@@ -280,7 +280,10 @@ void CliDump(benchmark::State &state)
                [n, path](const Outcome &outcome) { return checkDump(outcome, n, path); });
 }
 
-BENCHMARK(CliList)->Arg(20)->Arg(1000)->Arg(5000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(CliList)->Arg(20)->Arg(1000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+// Its ten thousand tool runs take about two minutes on a busy machine, so
+// one run, to keep the whole set within minutes.
+BENCHMARK(CliList)->Arg(5000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(CliDump)->Arg(1000)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace
