@@ -38,6 +38,8 @@ struct Outcome {
     int status = -1;          // exit status, or -1 when it did not exit normally
     double seconds = 0;       // wall time from spawn to exit
     long peakKiB = 0;         // the child's ru_maxrss
+    double ownCPU = 0;        // seconds of CPU the program spent itself
+    double childrenCPU = 0;   // ... and the tools it ran (the fakes)
     QByteArray out;
     QByteArray err;
     QString problem;          // set when the child could not be run at all
@@ -128,6 +130,13 @@ public:
                                                                          QString::fromLocal8Bit(strerror(spawned)));
             return outcome;
         }
+        // Before reaping, while the kernel still keeps its accounts: the
+        // program's own CPU apart from that of the children it waited for
+        // (its RUSAGE_CHILDREN), which wait4 would add together.
+        siginfo_t exited{};
+        while (waitid(P_PID, id_t(pid), &exited, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+        }
+        readCPU(pid, outcome);
         int status = 0;
         rusage usage{};
         while (wait4(pid, &status, 0, &usage) < 0) {
@@ -145,6 +154,23 @@ public:
     }
 
 private:
+    // utime, stime, cutime and cstime are fields 14 to 17 of /proc/<pid>/stat,
+    // counted from the one after the command name, which may hold spaces.
+    static void readCPU(pid_t pid, Outcome &outcome)
+    {
+        QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!file.open(QIODevice::ReadOnly))
+            return;
+        const QByteArray text = file.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() < 15)
+            return;
+        const double tick = double(sysconf(_SC_CLK_TCK));
+        const auto seconds = [&fields, tick](int field) { return fields.at(field - 3).toDouble() / tick; };
+        outcome.ownCPU = seconds(14) + seconds(15);
+        outcome.childrenCPU = seconds(16) + seconds(17);
+    }
+
     static bool write(const QString &path, const QByteArray &bytes)
     {
         QFile file(path);
@@ -213,6 +239,8 @@ void runCommand(benchmark::State &state, const CliFixture &fixture, const QStrin
         return;
     }
     long peakKiB = 0;
+    double ownCPU = 0;
+    double childrenCPU = 0;
     for (auto _ : state) {
         const Outcome outcome = fixture.run(arguments);
         if (outcome.status != 0) {
@@ -221,12 +249,19 @@ void runCommand(benchmark::State &state, const CliFixture &fixture, const QStrin
         }
         state.SetIterationTime(outcome.seconds);
         peakKiB = std::max(peakKiB, outcome.peakKiB);
+        ownCPU += outcome.ownCPU;
+        childrenCPU += outcome.childrenCPU;
     }
     setAppCounters(state, n);
     state.counters["child_peak_KiB"] = benchmark::Counter(double(peakKiB));
+    // Microseconds per app and run: the program's own work, and the tools'.
+    const double perAppRun = 1e6 / double(n) / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["own_CPU_us_per_app"] = benchmark::Counter(ownCPU * perAppRun);
+    state.counters["tools_CPU_us_per_app"] = benchmark::Counter(childrenCPU * perAppRun);
 }
 
-// One du child per folder, two per app: the real program's cost.
+// One du child per folder, two per app: the real program's cost, with its own
+// CPU counted apart from the fake tools'.
 void CliList(benchmark::State &state)
 {
     const int n = int(state.range(0));
@@ -245,7 +280,7 @@ void CliDump(benchmark::State &state)
                [n, path](const Outcome &outcome) { return checkDump(outcome, n, path); });
 }
 
-BENCHMARK(CliList)->Arg(20)->Arg(1000)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(CliList)->Arg(20)->Arg(1000)->Arg(5000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(CliDump)->Arg(1000)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace

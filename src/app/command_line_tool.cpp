@@ -8,8 +8,6 @@
 #include "standard_streams.h"
 
 #include <QCoro/QCoroTimer>
-#include <QJsonArray>
-#include <QJsonDocument>
 
 #include <chrono>
 #include <exception>
@@ -30,10 +28,7 @@ QCoro::Task<void> pauseOnTimer()
 template <typename T>
 QByteArray encodeArray(const QList<T> &values)
 {
-    QJsonArray array;
-    for (const T &value : values)
-        array.append(toJson(value));
-    return sharedJSONEncoder().encode(QJsonDocument(array));
+    return sharedJSONEncoder().encodeObjects(values.size(), [&values](qsizetype i) { return toJson(values.at(i)); });
 }
 
 // main decodes the arguments as UTF-8 and turns bytes that are not into
@@ -167,9 +162,11 @@ int CommandLineTool::unreadable(const QString &what, const QString &identifier)
     return fail(QStringLiteral("Not a valid UTF-8 ") + what + QStringLiteral(": ") + identifier, 1);
 }
 
-void CommandLineTool::print(const QByteArray &line)
+void CommandLineTool::print(QByteArray line)
 {
-    m_output(line + '\n');
+    // In place: a listing's text is large and is not copied again.
+    line += '\n';
+    m_output(line);
 }
 
 QCoro::Task<int> CommandLineTool::listDevices()

@@ -71,7 +71,7 @@ private:
     bool isReady(const QString &id) const;
     int noSuchDevice(const QString &id);
     int unreadable(const QString &what, const QString &identifier);
-    void print(const QByteArray &line);
+    void print(QByteArray line);
 
     std::shared_ptr<DeviceRegistry> m_registry;
     SimulatorTools m_tools;

@@ -8,7 +8,10 @@
 
 #include <QFile>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QStandardPaths>
+
+#include <algorithm>
 
 namespace brindlecap {
 
@@ -62,18 +65,33 @@ std::optional<QHash<QString, CachedLookup>> LookupCache::decodeCacheFile(const Q
 
 QByteArray LookupCache::encodeCacheFile(const QHash<QString, CachedLookup> &entries)
 {
-    QJsonObject encodedEntries;
-    for (auto it = entries.begin(); it != entries.end(); ++it) {
+    // Written entry by entry rather than as one document, which held every
+    // entry's values a second time and inserted each into a sorted object.
+    // The bytes are those of that document: the entries in the order a
+    // QJsonObject keeps its keys (UTF-16 code units), each key and entry
+    // written by Qt itself as the only member of an object.
+    QList<QHash<QString, CachedLookup>::const_iterator> order;
+    order.reserve(entries.size());
+    for (auto it = entries.cbegin(); it != entries.cend(); ++it)
+        order.append(it);
+    std::sort(order.begin(), order.end(), [](const auto &a, const auto &b) { return a.key() < b.key(); });
+    QByteArray text = QByteArrayLiteral("{\"entries\":{");
+    bool first = true;
+    for (const auto &it : std::as_const(order)) {
+        const CachedLookup &lookup = it.value();
         QJsonObject entry;
-        if (it->listing)
-            entry.insert(QStringLiteral("listing"), toJson(*it->listing));
-        entry.insert(QStringLiteral("fetchedAt"), Iso8601::format(it->fetchedAt));
-        encodedEntries.insert(it.key(), entry);
+        if (lookup.listing)
+            entry.insert(QStringLiteral("listing"), toJson(*lookup.listing));
+        entry.insert(QStringLiteral("fetchedAt"), Iso8601::format(lookup.fetchedAt));
+        const QByteArray member = QJsonDocument(QJsonObject{{it.key(), entry}}).toJson(QJsonDocument::Compact);
+        if (!first)
+            text += ',';
+        first = false;
+        // Without the braces of the object around it.
+        text.append(member.constData() + 1, member.size() - 2);
     }
-    QJsonObject root;
-    root.insert(QStringLiteral("version"), layoutVersion);
-    root.insert(QStringLiteral("entries"), encodedEntries);
-    return QJsonDocument(root).toJson(QJsonDocument::Compact);
+    text += "},\"version\":" + QByteArray::number(layoutVersion) + '}';
+    return text;
 }
 
 LookupCache::LookupCache(std::optional<QString> filePath, double ttl)

@@ -7,6 +7,8 @@
 #include "text_order.h"
 #include "value_hash.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 namespace brindlecap {
@@ -14,6 +16,7 @@ namespace brindlecap {
 namespace {
 
 const QString storeMetadataKey = QStringLiteral("storeMetadata");
+const QString downloadInfoKey = QStringLiteral("com.apple.iTunesStore.downloadInfo");
 
 // The first key whose value reads; a value of the wrong shape counts as
 // missing so that the next spelling gets its chance.
@@ -33,7 +36,10 @@ auto firstReadable(const QVariantMap &dictionary, std::initializer_list<const ch
 std::optional<QVariantMap> iTunesMetadataDictionary(const PlistValue &value)
 {
     if (value.typeId() == QMetaType::QByteArray) {
-        const auto parsed = parsePlist(value.value<QByteArray>(), PlistForms::anyIncludingOpenStep);
+        // Of the nested containers only these two are ever read; the others
+        // (long lists of identifiers, ratings, account details) stay empty.
+        static const QSet<QString> read{storeMetadataKey, downloadInfoKey};
+        const auto parsed = parsePlistOutline(value.value<QByteArray>(), PlistForms::anyIncludingOpenStep, read);
         if (!parsed)
             return std::nullopt;
         return plistDictionary(*parsed);
@@ -44,10 +50,13 @@ std::optional<QVariantMap> iTunesMetadataDictionary(const PlistValue &value)
 QStringList iTunesMetadataKeys(const PlistValue &value)
 {
     const auto dictionary = iTunesMetadataDictionary(value);
-    if (!dictionary)
-        return {};
-    QStringList keys = dictionary->keys();
-    if (const auto nested = plistDictionary(dictionary->value(storeMetadataKey))) {
+    return dictionary ? iTunesMetadataKeys(*dictionary) : QStringList();
+}
+
+QStringList iTunesMetadataKeys(const QVariantMap &dictionary)
+{
+    QStringList keys = dictionary.keys();
+    if (const auto nested = plistDictionary(dictionary.value(storeMetadataKey))) {
         for (const QString &key : nested->keys())
             keys.append(storeMetadataKey + u'.' + key);
     }
@@ -58,16 +67,19 @@ QStringList iTunesMetadataKeys(const PlistValue &value)
 std::optional<ITunesInfo> ITunesInfo::fromITunesMetadata(const PlistValue &metadata)
 {
     const auto top = iTunesMetadataDictionary(metadata);
-    if (!top)
-        return std::nullopt;
+    return top ? fromITunesMetadataDictionary(*top) : std::nullopt;
+}
+
+std::optional<ITunesInfo> ITunesInfo::fromITunesMetadataDictionary(const QVariantMap &top)
+{
     // A nested store record replaces the top level entirely, even where the
     // top level has a field the nested one lacks.
-    const QVariantMap g = plistDictionary(top->value(storeMetadataKey)).value_or(*top);
+    const QVariantMap g = plistDictionary(top.value(storeMetadataKey)).value_or(top);
 
     ITunesInfo info;
     info.purchaseDate = plistDate(g.value(QStringLiteral("purchaseDate")));
     if (!info.purchaseDate) {
-        if (const auto download = plistDictionary(g.value(QStringLiteral("com.apple.iTunesStore.downloadInfo"))))
+        if (const auto download = plistDictionary(g.value(downloadInfoKey)))
             info.purchaseDate = plistDate(download->value(QStringLiteral("purchaseDate")));
     }
     info.releaseDate = plistDate(g.value(QStringLiteral("releaseDate")));

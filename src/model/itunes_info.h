@@ -8,6 +8,7 @@
 #include <QJsonValue>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <optional>
 
@@ -29,6 +30,8 @@ struct ITunesInfo
     // The "iTunesMetadata" attribute (data in any property-list form, or a
     // dictionary); nullopt when nothing recognisable is in it.
     static std::optional<ITunesInfo> fromITunesMetadata(const PlistValue &metadata);
+    // The same from the attribute already read as a dictionary.
+    static std::optional<ITunesInfo> fromITunesMetadataDictionary(const QVariantMap &metadata);
 
     static ITunesInfo fromJson(const QJsonValue &value, const QStringList &path = {});
 };

@@ -43,6 +43,29 @@ QByteArray JsonEncoder::encode(const QJsonDocument &document) const
     return text;
 }
 
+QByteArray JsonEncoder::encodeObjects(qsizetype count, const std::function<QJsonObject(qsizetype)> &element) const
+{
+    if (count == 0)
+        return QByteArrayLiteral("[]");
+    // Inside an array every line of an element is indented four spaces more;
+    // a raw line break is always structural, so each one takes the indent.
+    QByteArray text("[\n");
+    for (qsizetype i = 0; i < count; ++i) {
+        const QByteArray encoded = encode(QJsonDocument(element(i)));
+        text += "    ";
+        qsizetype from = 0;
+        for (qsizetype at = encoded.indexOf('\n'); at >= 0; at = encoded.indexOf('\n', from)) {
+            text.append(encoded.constData() + from, at + 1 - from);
+            text += "    ";
+            from = at + 1;
+        }
+        text.append(encoded.constData() + from, encoded.size() - from);
+        text += i + 1 < count ? ",\n" : "\n";
+    }
+    text += ']';
+    return text;
+}
+
 const JsonEncoder &sharedJSONEncoder()
 {
     static const JsonEncoder encoder;

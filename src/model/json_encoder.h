@@ -2,6 +2,9 @@
 
 #include <QByteArray>
 #include <QJsonDocument>
+#include <QJsonObject>
+
+#include <functional>
 
 namespace brindlecap {
 
@@ -14,6 +17,10 @@ class JsonEncoder
 {
 public:
     QByteArray encode(const QJsonDocument &document) const;
+    // The array of objects element(0) … element(count - 1): the same bytes as
+    // encode() of the whole array, made one element at a time so that neither
+    // the array nor more than one copy of its text is ever held.
+    QByteArray encodeObjects(qsizetype count, const std::function<QJsonObject(qsizetype)> &element) const;
 };
 
 const JsonEncoder &sharedJSONEncoder();

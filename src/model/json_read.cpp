@@ -117,7 +117,12 @@ QUrl asUrl(const QJsonValue &value, const QStringList &path)
     const QUrl url(text, QUrl::StrictMode);
     if (text.isEmpty() || !url.isValid())
         throw DecodingError(DecodingError::Kind::dataCorrupted, path, QStringLiteral("Invalid URL string."));
-    return writtenForm(url);
+    // Text already in its written form (as every URL this program saved is)
+    // would parse to this very URL again; skip the second parse.
+    QString written = url.toString(QUrl::FullyEncoded);
+    if (written == text)
+        return url;
+    return QUrl(written, QUrl::StrictMode);
 }
 
 QUrl writtenForm(const QUrl &url)

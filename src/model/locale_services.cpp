@@ -6,6 +6,8 @@
 #include <unicode/reldatefmt.h>
 #include <unicode/unistr.h>
 
+#include <QHash>
+
 #include <map>
 #include <memory>
 #include <string>
@@ -46,6 +48,22 @@ bool isPlainRegionCode(const QString &code)
             return false;
     }
     return true;
+}
+
+// Codes come from device records; a device cannot make the kept names grow
+// without bound.
+constexpr qsizetype maxKeptRegionNames = 1024;
+
+std::optional<QString> icuRegionName(const QString &upperCode, const QLocale &locale)
+{
+    const icu::Locale region("", upperCode.toLatin1().constData());
+    icu::UnicodeString name;
+    region.getDisplayCountry(icu::Locale(icuLocaleID(locale).c_str()), name);
+    // ICU answers with the code itself when it has no name.
+    const QString text = toQString(name);
+    if (text.isEmpty() || text == upperCode)
+        return std::nullopt;
+    return text;
 }
 
 icu::DateFormat::EStyle icuStyle(DateStyle style)
@@ -124,16 +142,27 @@ public:
 
     std::optional<QString> regionName(const QString &upperCode, const QLocale &locale) const override
     {
+        // Asked once per row with a handful of distinct codes, and ICU's
+        // lookup is slow. Names are kept per thread for the last locale asked
+        // about (by the parts the ICU locale is made of); another locale, as
+        // when the user changes theirs, starts afresh.
         if (!isPlainRegionCode(upperCode))
             return std::nullopt;
-        const icu::Locale region("", upperCode.toLatin1().constData());
-        icu::UnicodeString name;
-        region.getDisplayCountry(icu::Locale(icuLocaleID(locale).c_str()), name);
-        // ICU answers with the code itself when it has no name.
-        const QString text = toQString(name);
-        if (text.isEmpty() || text == upperCode)
-            return std::nullopt;
-        return text;
+        struct Names {
+            std::tuple<QLocale::Language, QLocale::Script, QLocale::Territory> locale{};
+            QHash<QString, std::optional<QString>> byCode;
+        };
+        thread_local Names names;
+        const auto parts = std::make_tuple(locale.language(), locale.script(), locale.territory());
+        if (names.locale != parts || names.byCode.size() >= maxKeptRegionNames) {
+            names.locale = parts;
+            names.byCode.clear();
+        }
+        if (const auto known = names.byCode.constFind(upperCode); known != names.byCode.cend())
+            return *known;
+        std::optional<QString> name = icuRegionName(upperCode, locale);
+        names.byCode.insert(upperCode, name);
+        return name;
     }
 
     QString formatDate(const QDateTime &date, DateStyle dateStyle, TimeStyle timeStyle,

@@ -5,6 +5,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSet>
 
 #include <plist/plist.h>
 
@@ -34,6 +35,9 @@ class Converter
 {
 public:
     bool tooDeep = false;
+    // When set, a dictionary's container value is converted only under one of
+    // these keys; under any other it is left empty, of its kind.
+    const QSet<QString> *expandedKeys = nullptr;
 
     PlistValue convert(plist_t node, int depth)
     {
@@ -117,16 +121,64 @@ private:
                 break;
             const QString name = QString::fromUtf8(key);
             std::free(key);
-            PlistValue converted = convert(value, depth);
+            PlistValue converted = expandedKeys && !expandedKeys->contains(name) ? outline(value, depth)
+                                                                                 : convert(value, depth);
             if (converted.isValid())
                 map.insert(name, converted);
         }
         std::free(iter);
         return PlistValue(map);
     }
+
+    // A container as an empty one of its kind, nested within the same limit
+    // as its full conversion; any other value converted.
+    PlistValue outline(plist_t node, int depth)
+    {
+        switch (plist_get_node_type(node)) {
+        case PLIST_ARRAY:
+            checkDepth(node, depth + 1);
+            return PlistValue(QVariantList());
+        case PLIST_DICT:
+            checkDepth(node, depth + 1);
+            return PlistValue(QVariantMap());
+        default:
+            return convert(node, depth);
+        }
+    }
+
+    void checkDepth(plist_t node, int depth)
+    {
+        if (depth > maxDepth) {
+            tooDeep = true;
+            return;
+        }
+        if (plist_get_node_type(node) == PLIST_ARRAY) {
+            const uint32_t count = plist_array_get_size(node);
+            for (uint32_t i = 0; i < count && !tooDeep; ++i)
+                checkChild(plist_array_get_item(node, i), depth);
+            return;
+        }
+        plist_dict_iter iter = nullptr;
+        plist_dict_new_iter(node, &iter);
+        while (iter && !tooDeep) {
+            plist_t value = nullptr;
+            plist_dict_next_item(node, iter, nullptr, &value);
+            if (!value)
+                break;
+            checkChild(value, depth);
+        }
+        std::free(iter);
+    }
+
+    void checkChild(plist_t node, int depth)
+    {
+        const plist_type type = plist_get_node_type(node);
+        if (type == PLIST_ARRAY || type == PLIST_DICT)
+            checkDepth(node, depth + 1);
+    }
 };
 
-std::optional<PlistValue> parseWithLibplist(const QByteArray &bytes)
+std::optional<PlistValue> parseWithLibplist(const QByteArray &bytes, const QSet<QString> *expandedKeys)
 {
     if (bytes.isEmpty() || bytes.size() > qsizetype(std::numeric_limits<uint32_t>::max()))
         return std::nullopt;
@@ -139,6 +191,7 @@ std::optional<PlistValue> parseWithLibplist(const QByteArray &bytes)
         return std::nullopt;
     const PlistHandle root(raw);
     Converter converter;
+    converter.expandedKeys = expandedKeys;
     PlistValue value = converter.convert(root.get(), 0);
     if (converter.tooDeep || !value.isValid())
         return std::nullopt;
@@ -149,7 +202,17 @@ std::optional<PlistValue> parseWithLibplist(const QByteArray &bytes)
 
 std::optional<PlistValue> parsePlist(const QByteArray &bytes, PlistForms forms)
 {
-    if (auto value = parseWithLibplist(bytes))
+    if (auto value = parseWithLibplist(bytes, nullptr))
+        return value;
+    if (forms == PlistForms::anyIncludingOpenStep)
+        return parseOpenStepPlist(bytes);
+    return std::nullopt;
+}
+
+std::optional<PlistValue> parsePlistOutline(const QByteArray &bytes, PlistForms forms,
+                                            const QSet<QString> &expandedKeys)
+{
+    if (auto value = parseWithLibplist(bytes, &expandedKeys))
         return value;
     if (forms == PlistForms::anyIncludingOpenStep)
         return parseOpenStepPlist(bytes);

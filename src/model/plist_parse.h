@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 #include <QJsonValue>
+#include <QSet>
+#include <QString>
 
 #include <optional>
 
@@ -17,6 +19,14 @@ enum class PlistForms {
 // Parses XML or binary property-list bytes (and, when asked, the OpenStep
 // text form). Nesting deeper than 64 counts as unparsable.
 std::optional<PlistValue> parsePlist(const QByteArray &bytes, PlistForms forms);
+
+// The same, for a reader that looks into only some nested containers: within
+// any dictionary, a container is converted only under one of expandedKeys and
+// is otherwise an empty container of its kind. Which documents parse, and
+// which keys every dictionary holds, are as with parsePlist. (The OpenStep
+// form is always converted whole.)
+std::optional<PlistValue> parsePlistOutline(const QByteArray &bytes, PlistForms forms,
+                                            const QSet<QString> &expandedKeys);
 
 // JSON converted from a property list (the simulator tool's output): null
 // becomes absent, integral numbers become qint64.

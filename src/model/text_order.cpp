@@ -7,13 +7,37 @@
 
 namespace brindlecap {
 
+namespace {
+
+// The code point starting at `at`, moving past it; an unpaired surrogate reads
+// as U+FFFD, as QString::toUcs4 gives it.
+char32_t nextCodePoint(QStringView text, qsizetype &at)
+{
+    const QChar unit = text[at++];
+    if (!unit.isSurrogate())
+        return unit.unicode();
+    if (unit.isHighSurrogate() && at < text.size() && text[at].isLowSurrogate())
+        return QChar::surrogateToUcs4(unit, text[at++]);
+    return QChar::ReplacementCharacter;
+}
+
+} // namespace
+
 bool codePointLess(const QString &a, const QString &b)
 {
+    // Sorting calls this for every comparison: read the code points in place
+    // rather than copying both strings into arrays of them.
     const QString left = a.normalized(QString::NormalizationForm_C);
     const QString right = b.normalized(QString::NormalizationForm_C);
-    const auto leftCodes = left.toUcs4();
-    const auto rightCodes = right.toUcs4();
-    return std::lexicographical_compare(leftCodes.begin(), leftCodes.end(), rightCodes.begin(), rightCodes.end());
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < left.size() && j < right.size()) {
+        const char32_t l = nextCodePoint(left, i);
+        const char32_t r = nextCodePoint(right, j);
+        if (l != r)
+            return l < r;
+    }
+    return i == left.size() && j < right.size();
 }
 
 bool localizedCaseInsensitiveLess(const QString &a, const QString &b)

@@ -2,6 +2,7 @@
 
 #include "atomic_file_writer.h"
 #include "case_name.h"
+#include "iso8601.h"
 #include "lookup_fixtures.h"
 
 #include <QDir>
@@ -193,6 +194,63 @@ INSTANTIATE_TEST_SUITE_P(
                           ASSERT_TRUE(LookupCache::decodeCacheFile(grown.readAll()).has_value())
                               << "only its size makes it unreadable";
                       }}),
+    [](const auto &info) { return test::caseName(info.param.name, info.index); });
+
+// The file as one JSON document would write it: what save() has always
+// written and what older copies of the program read.
+QByteArray documentBytes(const QHash<QString, CachedLookup> &entries)
+{
+    QJsonObject encoded;
+    for (auto it = entries.begin(); it != entries.end(); ++it) {
+        QJsonObject entry;
+        if (it->listing)
+            entry.insert("listing", toJson(*it->listing));
+        entry.insert("fetchedAt", Iso8601::format(it->fetchedAt));
+        encoded.insert(it.key(), entry);
+    }
+    return QJsonDocument(QJsonObject{{"version", 2}, {"entries", encoded}}).toJson(QJsonDocument::Compact);
+}
+
+struct EncodingRow {
+    std::string name;
+    QStringList keys;
+
+    friend void PrintTo(const EncodingRow &row, std::ostream *os) { *os << row.name; }
+};
+
+class LookupCacheEncodingTest : public ::testing::TestWithParam<EncodingRow>
+{
+};
+
+TEST_P(LookupCacheEncodingTest, WritesTheBytesOfTheWholeDocument)
+{
+    QHash<QString, CachedLookup> entries;
+    int n = 0;
+    for (const QString &key : GetParam().keys) {
+        const bool positive = n++ % 2 == 0;
+        entries.insert(key, {positive ? std::optional(fullListing()) : std::nullopt, fetched.addSecs(n)});
+    }
+
+    const QByteArray bytes = LookupCache::encodeCacheFile(entries);
+
+    EXPECT_EQ(bytes, documentBytes(entries));
+    EXPECT_EQ(LookupCache::decodeCacheFile(bytes), entries);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, LookupCacheEncodingTest,
+    ::testing::Values(
+        EncodingRow{"none", {}},
+        EncodingRow{"one", {"us|a"}},
+        EncodingRow{"prefixes and case", {"us|ab", "us|a", "US|a", "us|", "de|a", "us|a.b", "us|a-b"}},
+        // Code-point and UTF-16 order part here: U+FFFD sorts after U+1F600
+        // by code point but before it by UTF-16 unit.
+        EncodingRow{"beyond ASCII",
+                    {QString::fromUtf8("us|\xF0\x9F\x98\x80"), QString::fromUtf8("us|\xEF\xBF\xBD"),
+                     QString::fromUtf8("us|\xC3\xA9"), "us|z", QString::fromUtf8("jp|\xE3\x82\xA2")}},
+        EncodingRow{"characters JSON escapes",
+                    {"us|\"q\"", "us|back\\slash", "us|tab\t", "us|line\nbreak", QString("us|nul") + QChar(0),
+                     "us|\x1F", "us|a/b", "us|\x7F"}}),
     [](const auto &info) { return test::caseName(info.param.name, info.index); });
 
 TEST_F(LookupCacheTest, KeysDifferingInCaseAreSeparateEntries)

@@ -60,6 +60,29 @@ TEST(JsonEncoder, EmptyContainersStayOnOneLine)
               "{\n    \"list\": [],\n    \"map\": {},\n    \"text\": \"[\\n  ]\"\n}");
 }
 
+// Encoded one element at a time, an array of objects must give exactly the
+// bytes of the whole array encoded at once.
+TEST(JsonEncoder, ObjectsOneAtATimeGiveTheWholeArraysBytes)
+{
+    QJsonObject empties;
+    empties.insert(QStringLiteral("list"), QJsonArray());
+    empties.insert(QStringLiteral("map"), QJsonObject());
+    empties.insert(QStringLiteral("text"), QStringLiteral("line\n{\n}"));
+    QJsonObject nested;
+    nested.insert(QStringLiteral("z"), QJsonArray{1, QJsonObject{{QStringLiteral("k"), QJsonArray{QJsonObject()}}}});
+    nested.insert(QStringLiteral("a"), QStringLiteral("\u00e9\U0001F600"));
+    const QList<QList<QJsonObject>> cases{{}, {QJsonObject()}, {empties}, {nested, QJsonObject(), empties}};
+    for (const QList<QJsonObject> &objects : cases) {
+        QJsonArray array;
+        for (const QJsonObject &object : objects)
+            array.append(object);
+        const QByteArray expected = sharedJSONEncoder().encode(QJsonDocument(array));
+        const QByteArray encoded = sharedJSONEncoder().encodeObjects(
+            objects.size(), [&objects](qsizetype i) { return objects.at(i); });
+        EXPECT_EQ(encoded.toStdString(), expected.toStdString());
+    }
+}
+
 TEST(JsonEncoder, AnAppEncodesToTheSameBytesTwiceWithWholeSecondDatesAndExactIntegers)
 {
     InstalledApp app;

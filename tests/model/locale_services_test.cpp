@@ -56,6 +56,31 @@ INSTANTIATE_TEST_SUITE_P(
                     RegionNameCase{"a code with a separator", "D_E", "en_US", std::nullopt}),
     [](const auto &info) { return brindlecap::test::caseName(info.param.name, info.index); });
 
+// Names are kept between calls: switching locales, even to one that differs
+// only in its script, must never answer in the previous one.
+TEST(IcuLocaleServices, RegionNamesFollowEachChangeOfLocale)
+{
+    const LocaleServices &services = icuLocaleServices();
+    const struct {
+        QString locale;
+        std::optional<QString> expected;
+    } steps[] = {
+        {"en_US", "Germany"},
+        {"fr_FR", "Allemagne"},
+        {"en_US", "Germany"},
+        {"sr_Latn_RS", QStringLiteral("Nema\u010Dka")},
+        {"sr_RS", QStringLiteral("\u041D\u0435\u043C\u0430\u0447\u043A\u0430")},
+        {"en_US", "Germany"},
+    };
+    for (const auto &step : steps) {
+        for (int repeat = 0; repeat < 2; ++repeat)
+            EXPECT_EQ(services.regionName(QStringLiteral("DE"), QLocale(step.locale)), step.expected)
+                << step.locale.toStdString();
+    }
+    EXPECT_EQ(services.regionName(QStringLiteral("XY"), QLocale(QStringLiteral("en_US"))), std::nullopt);
+    EXPECT_EQ(services.regionName(QStringLiteral("XY"), QLocale(QStringLiteral("en_US"))), std::nullopt);
+}
+
 TEST(IcuLocaleServices, FormatsWithTheLocalesOwnScript)
 {
     // 12:00 UTC is 13:00 in Berlin.

@@ -181,6 +181,51 @@ TEST(ParsePlistTest, CapsNestingAt64)
     }
 }
 
+// Within any dictionary, only the containers under the named keys are
+// converted; the others come back empty, of their kind.
+TEST(ParsePlistOutlineTest, ConvertsOnlyTheContainersUnderTheNamedKeys)
+{
+    const QByteArray xml = xmlDocument(R"(<dict>
+  <key>count</key><integer>5</integer>
+  <key>list</key><array><integer>1</integer></array>
+  <key>other</key><dict><key>a</key><string>x</string></dict>
+  <key>kept</key><dict>
+    <key>list</key><array><integer>2</integer></array>
+    <key>kept</key><array><dict><key>k</key><true/><key>other</key><array><true/></array></dict></array>
+    <key>n</key><integer>3</integer>
+  </dict>
+</dict>)");
+    const PlistValue expected = pl::dict({
+        {"count", pl::integer(5)},
+        {"list", pl::array({})},
+        {"other", pl::dict({})},
+        {"kept", pl::dict({{"list", pl::array({})},
+                           {"kept", pl::array({pl::dict({{"k", pl::boolean(true)}, {"other", pl::array({})}})})},
+                           {"n", pl::integer(3)}})},
+    });
+    for (const QByteArray &bytes : {xml, xmlToBinary(xml)}) {
+        const auto value = parsePlistOutline(bytes, PlistForms::xmlOrBinary, {"kept"});
+        ASSERT_TRUE(value);
+        EXPECT_TRUE(samePlist(*value, expected));
+    }
+}
+
+// A container left empty still counts towards the nesting cap.
+TEST(ParsePlistOutlineTest, CapsNestingUnderAnyKeyAsTheFullConversionDoes)
+{
+    for (const int depth : {64, 65}) {
+        const QByteArray nested = QByteArray("<array>").repeated(depth - 1) + "<true/>"
+            + QByteArray("</array>").repeated(depth - 1);
+        const QByteArray xml = xmlDocument("<dict><key>deep</key>" + nested + "</dict>");
+        for (const QByteArray &bytes : {xml, xmlToBinary(xml)}) {
+            const bool parses = parsePlist(bytes, PlistForms::xmlOrBinary).has_value();
+            EXPECT_EQ(parses, depth == 64);
+            EXPECT_EQ(parsePlistOutline(bytes, PlistForms::xmlOrBinary, {}).has_value(), parses) << depth;
+            EXPECT_EQ(parsePlistOutline(bytes, PlistForms::xmlOrBinary, {"deep"}).has_value(), parses) << depth;
+        }
+    }
+}
+
 // A binary property list made only of arrays, written by hand so that it
 // can share and nest containers in ways no writer would. objects[i] lists the
 // objects that array i refers to; object 0 is the root.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
 
 using namespace brindlecap;
@@ -30,6 +31,33 @@ TEST(CodePointLess, IsCaseSensitive)
 {
     EXPECT_TRUE(codePointLess(QStringLiteral("Zeta"), QStringLiteral("alpha")));
     EXPECT_TRUE(codePointLess(QStringLiteral("a"), QStringLiteral("ab")));
+}
+
+// An unpaired surrogate counts as U+FFFD, wherever it stands.
+TEST(CodePointLess, ReadsUnpairedSurrogatesAsTheReplacementCharacter)
+{
+    const QString high(QChar(0xD83D));
+    const QString low(QChar(0xDE00));
+    const QString emoji = QString::fromUcs4(U"\U0001F600");
+    const QString replacement = QString::fromUcs4(U"\uFFFD");
+    const QString privateUse = QString::fromUcs4(U"\uE000");
+    const struct {
+        QString a;
+        QString b;
+        bool less;
+    } cases[] = {
+        {high, replacement, false},
+        {replacement, high, false},
+        {low, emoji, true},
+        {privateUse, high, true},
+        {high, privateUse, false},
+        {high + "a", replacement + "b", true},
+        {"x" + high, "x" + emoji, true},
+        {emoji, emoji.left(1), false},
+        {emoji.left(1), emoji, true},
+    };
+    for (size_t row = 0; row < std::size(cases); ++row)
+        EXPECT_EQ(codePointLess(cases[row].a, cases[row].b), cases[row].less) << "row " << row;
 }
 
 TEST(LocalizedCaseInsensitiveLess, FollowsTheDefaultLocale)

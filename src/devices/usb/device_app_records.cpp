@@ -57,9 +57,9 @@ std::optional<AppSizes> sizesOf(const QVariantMap &record)
     return sizes;
 }
 
-QString iTunesMetadataSummary(const PlistValue &metadata)
+QString iTunesMetadataSummary(const std::optional<QVariantMap> &metadata)
 {
-    const QStringList keys = iTunesMetadataKeys(metadata);
+    const QStringList keys = metadata ? iTunesMetadataKeys(*metadata) : QStringList();
     if (keys.isEmpty())
         return QStringLiteral("present (unreadable)");
     return QStringLiteral("present (parsed); keys: ") + keys.join(QStringLiteral(", "));
@@ -215,7 +215,10 @@ InstalledApp app(const QString &bundleID, const QVariantMap &record)
     app.signerIdentity = text("SignerIdentity");
     app.teamIdentifier = text("TeamIdentifier");
     app.minimumOS = text("MinimumOSVersion");
-    app.iTunes = ITunesInfo::fromITunesMetadata(value("iTunesMetadata"));
+    // Parsed once for both the purchase record and its summary below.
+    const std::optional<QVariantMap> iTunesMetadata = iTunesMetadataDictionary(value("iTunesMetadata"));
+    if (iTunesMetadata)
+        app.iTunes = ITunesInfo::fromITunesMetadataDictionary(*iTunesMetadata);
     const std::optional<QVariantMap> groups = plistDictionary(value("GroupContainers"));
     app.capabilities = AppCapabilities::read(record, plistDictionary(value("Entitlements")),
                                              groups ? groups->keys() : QStringList());
@@ -223,7 +226,7 @@ InstalledApp app(const QString &bundleID, const QVariantMap &record)
     for (auto it = record.cbegin(); it != record.cend(); ++it) {
         if (rawExcludedKeys().contains(it.key()))
             continue;
-        app.rawAttributes.insert(it.key(), it.key() == u"iTunesMetadata" ? iTunesMetadataSummary(it.value())
+        app.rawAttributes.insert(it.key(), it.key() == u"iTunesMetadata" ? iTunesMetadataSummary(iTunesMetadata)
                                                                          : rawAttributeText(it.value()));
     }
     return app;
