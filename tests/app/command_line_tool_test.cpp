@@ -206,8 +206,15 @@ TEST_P(Wait, PausesUntilTheDeviceIsThere)
     const WaitCase &c = GetParam();
     booted = {{"S1", "iPhone 15"}};
     makeTool(c.usbAvailable);
-    if (c.usbAvailable && c.named == Named::identifiedUSB)
+    if (c.usbAvailable && c.named == Named::identifiedUSB) {
         attach(addUSB("U1", "Phone"));
+        // However slow the device thread is, the identification arrives
+        // during the first pause at the latest.
+        pauses->afterPause = [this](int count) {
+            if (count == 1)
+                waitIdentified("U1");
+        };
+    }
 
     std::optional<QString> id;
     switch (c.named) {
@@ -231,7 +238,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(WaitCase{"USB, no id: the full wait", true, Named::none, 15, 15, false},
                       WaitCase{"USB, booted simulator: no wait", true, Named::bootedSimulator, 0, 0, true},
                       // Identification may finish while the simulator list is parsed, off the main thread.
-                      WaitCase{"USB, device identified before the wait ends", true, Named::identifiedUSB, 0, 14, true},
+                      WaitCase{"USB, device identified before the wait ends", true, Named::identifiedUSB, 0, 1, true},
                       WaitCase{"USB, absent id: the full wait", true, Named::absent, 15, 15, false},
                       WaitCase{"no USB, no id", false, Named::none, 0, 0, false},
                       WaitCase{"no USB, booted simulator", false, Named::bootedSimulator, 0, 0, true},
