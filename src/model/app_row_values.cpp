@@ -40,7 +40,10 @@ QString capabilityText(const AppRow &row, std::optional<QString> (*summary)(cons
 
 QDateTime distantPast()
 {
-    return QDateTime(QDate(1, 1, 1), QTime(0, 0), QTimeZone::utc());
+    // Made once: every row's sort keys ask for it, and building the UTC zone
+    // each time cost more than the rest of a date key.
+    static const QDateTime past(QDate(1, 1, 1), QTime(0, 0), QTimeZone::utc());
+    return past;
 }
 
 std::optional<QDateTime> releaseDate(const AppRow &row)
