@@ -3,8 +3,7 @@
 #include "app_inspector.h"
 #include "app_row_values.h"
 #include "capability_summaries.h"
-#include "date_formatters.h"
-#include "format_file_bytes.h"
+#include "cell_text.h"
 #include "text_order.h"
 #include "web_url.h"
 
@@ -29,22 +28,7 @@ InspectorRow InspectorRow::withTooltip(const QString &label, const QString &valu
 
 namespace {
 
-const QString dash = QStringLiteral("\u2014");
-
-QString textOrDash(const std::optional<QString> &text)
-{
-    return text ? *text : dash;
-}
-
-QString dateOrDash(const std::optional<QDateTime> &date)
-{
-    return date ? mediumDateFormatter().string(*date) : dash;
-}
-
-QString bytesOrDash(std::optional<qint64> bytes)
-{
-    return bytes ? formatFileBytes(*bytes) : dash;
-}
+const QString dash = placeholderText();
 
 QString numberOrDash(std::optional<qint64> number)
 {
@@ -60,22 +44,13 @@ QList<InspectorRow> appStoreSection(const AppRow &row)
     return {
         InspectorRow::section(QStringLiteral("App Store"), true),
         InspectorRow::plain(QStringLiteral("Status"), row.store.displayText()),
-        InspectorRow::plain(QStringLiteral("Version"), textOrDash(fromListing(&StoreListing::version))),
+        InspectorRow::plain(QStringLiteral("Version"), orPlaceholder(fromListing(&StoreListing::version))),
         InspectorRow::plain(QStringLiteral("Latest release"),
-                            dateOrDash(fromListing(&StoreListing::currentVersionReleaseDate))),
-        InspectorRow::plain(QStringLiteral("First released"), dateOrDash(releaseDate(row))),
-        InspectorRow::plain(QStringLiteral("Developer"), textOrDash(fromListing(&StoreListing::sellerName))),
-        InspectorRow::plain(QStringLiteral("Download size"), bytesOrDash(fromListing(&StoreListing::fileSizeBytes))),
+                            dateOrPlaceholder(fromListing(&StoreListing::currentVersionReleaseDate))),
+        InspectorRow::plain(QStringLiteral("First released"), dateOrPlaceholder(releaseDate(row))),
+        InspectorRow::plain(QStringLiteral("Developer"), orPlaceholder(fromListing(&StoreListing::sellerName))),
+        InspectorRow::plain(QStringLiteral("Download size"), bytesOrPlaceholder(fromListing(&StoreListing::fileSizeBytes))),
     };
-}
-
-QString locationTooltip(const std::optional<HomeScreenLocation> &location)
-{
-    if (!location)
-        return QStringLiteral("The Home Screen layout could not be read");
-    if (location->place == HomeScreenLocation::Place::appLibrary)
-        return QStringLiteral("Removed from the Home Screen, still installed: find it in the App Library or by searching");
-    return QStringLiteral("Where its icon is on the Home Screen");
 }
 
 QList<InspectorRow> deviceSection(const AppRow &row, const std::optional<DeviceDescriptor> &device)
@@ -84,17 +59,17 @@ QList<InspectorRow> deviceSection(const AppRow &row, const std::optional<DeviceD
     const std::optional<AppSizes> &sizes = app.sizes;
     return {
         InspectorRow::section(AppInspector::deviceSectionTitle(device)),
-        InspectorRow::plain(QStringLiteral("Version"), textOrDash(app.version)),
-        InspectorRow::plain(QStringLiteral("App size"), bytesOrDash(sizes ? sizes->staticBytes : std::nullopt)),
-        InspectorRow::plain(QStringLiteral("Data size"), bytesOrDash(sizes ? sizes->dynamicBytes : std::nullopt)),
+        InspectorRow::plain(QStringLiteral("Version"), orPlaceholder(app.version)),
+        InspectorRow::plain(QStringLiteral("App size"), bytesOrPlaceholder(sizes ? sizes->staticBytes : std::nullopt)),
+        InspectorRow::plain(QStringLiteral("Data size"), bytesOrPlaceholder(sizes ? sizes->dynamicBytes : std::nullopt)),
         InspectorRow::plain(QStringLiteral("Source"), sourceLabel(row)),
-        InspectorRow::plain(QStringLiteral("Minimum iOS"), textOrDash(app.minimumOS)),
+        InspectorRow::plain(QStringLiteral("Minimum iOS"), orPlaceholder(app.minimumOS)),
         InspectorRow::plain(QStringLiteral("Install order"), numberOrDash(app.sequenceNumber)),
         InspectorRow::plain(QStringLiteral("Offloaded"), app.isOffloaded ? QStringLiteral("Yes") : QStringLiteral("No")),
         InspectorRow::withTooltip(QStringLiteral("Location"), app.homeScreen ? app.homeScreen->label() : dash,
-                                  locationTooltip(app.homeScreen)),
+                                  homeScreenTooltip(app.homeScreen)),
         InspectorRow::plain(QStringLiteral("First seen by Brindlecap"),
-                            dateOrDash(row.history ? std::optional(row.history->firstSeen) : std::nullopt)),
+                            dateOrPlaceholder(row.history ? std::optional(row.history->firstSeen) : std::nullopt)),
     };
 }
 
@@ -104,7 +79,7 @@ QList<InspectorRow> purchaseSection(const AppRow &row)
     const std::optional<QString> storefront = storefrontName(row);
     return {
         InspectorRow::section(QStringLiteral("Purchase")),
-        InspectorRow::plain(QStringLiteral("First purchased"), dateOrDash(record ? record->purchaseDate : std::nullopt)),
+        InspectorRow::plain(QStringLiteral("First purchased"), dateOrPlaceholder(record ? record->purchaseDate : std::nullopt)),
         InspectorRow::plain(QStringLiteral("Bought from"),
                             storefront ? *storefront + QStringLiteral(" App Store") : dash),
     };
@@ -149,12 +124,6 @@ QList<InspectorRow> promptRows(const AppCapabilities &caps)
     return rows;
 }
 
-// A store answer can name any scheme; only web pages are offered.
-std::optional<QUrl> webUrl(const std::optional<QUrl> &url)
-{
-    return url && isWebUrl(*url) ? url : std::nullopt;
-}
-
 } // namespace
 
 QString AppInspector::deviceSectionTitle(const std::optional<DeviceDescriptor> &device)
@@ -187,7 +156,7 @@ QList<InspectorRow> AppInspector::capabilitySections(const AppCapabilities &caps
         InspectorRow::plain(QStringLiteral("iCloud"), iCloudValue(caps)),
         InspectorRow::plain(QStringLiteral("App groups"),
                             caps.appGroups.isEmpty() ? QStringLiteral("None") : caps.appGroups.join(u'\n')),
-        InspectorRow::plain(QStringLiteral("Runs on"), textOrDash(deviceFamiliesSummary(caps, onIPad))),
+        InspectorRow::plain(QStringLiteral("Runs on"), orPlaceholder(deviceFamiliesSummary(caps, onIPad))),
         fileSharingRow(caps),
         InspectorRow::withTooltip(QStringLiteral("URL schemes"), urlSchemesSummary(caps).value_or(QStringLiteral("None")),
                                   caps.urlSchemes.join(QStringLiteral(", "))),

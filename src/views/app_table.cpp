@@ -26,11 +26,6 @@ QString idAt(const QModelIndex &index)
     return index.data(AppTableModel::IdRole).toString();
 }
 
-std::optional<QUrl> webUrl(const std::optional<QUrl> &url)
-{
-    return url && isWebUrl(*url) ? url : std::nullopt;
-}
-
 } // namespace
 
 AppTable::AppTable(const ViewEnvironment &env, std::function<void(QStringList)> onDelete, QWidget *parent)

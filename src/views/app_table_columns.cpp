@@ -2,8 +2,8 @@
 
 #include "app_row_values.h"
 #include "capability_summaries.h"
+#include "cell_text.h"
 #include "date_formatters.h"
-#include "format_file_bytes.h"
 #include "text_order.h"
 
 #include <QCoreApplication>
@@ -12,7 +12,7 @@ namespace brindlecap {
 
 namespace {
 
-const QString placeholder = QStringLiteral("\u2014");
+const QString placeholder = placeholderText();
 
 QString tr(const char *text)
 {
@@ -42,26 +42,6 @@ const AppCapabilities *capabilities(const AppRow &row)
     return row.app.capabilities ? &*row.app.capabilities : nullptr;
 }
 
-QString orPlaceholder(const QString &text)
-{
-    return text.isEmpty() ? placeholder : text;
-}
-
-QString orPlaceholder(const std::optional<QString> &text)
-{
-    return text ? *text : placeholder;
-}
-
-QString dateText(const std::optional<QDateTime> &date)
-{
-    return date ? mediumDateFormatter().string(*date) : placeholder;
-}
-
-QString bytesText(const std::optional<qint64> &bytes)
-{
-    return bytes ? formatFileBytes(*bytes) : placeholder;
-}
-
 std::optional<qint64> nonNegative(qint64 key)
 {
     return key < 0 ? std::nullopt : std::optional<qint64>(key);
@@ -78,9 +58,9 @@ CellContent plain(QString text, QString tooltip = {})
 CellContent sizeCell(const AppRow &row)
 {
     const std::optional<AppSizes> &sizes = row.app.sizes;
-    const QString bundle = bytesText(sizes ? sizes->staticBytes : std::nullopt);
-    const QString data = bytesText(sizes ? sizes->dynamicBytes : std::nullopt);
-    return {bytesText(nonNegative(sizeSortKey(row))), tr("App %1 + data %2").arg(bundle, data), trailing};
+    const QString bundle = bytesOrPlaceholder(sizes ? sizes->staticBytes : std::nullopt);
+    const QString data = bytesOrPlaceholder(sizes ? sizes->dynamicBytes : std::nullopt);
+    return {bytesOrPlaceholder(nonNegative(sizeSortKey(row))), tr("App %1 + data %2").arg(bundle, data), trailing};
 }
 
 QString purchaseTooltip(const AppRow &row)
@@ -90,16 +70,6 @@ QString purchaseTooltip(const AppRow &row)
             + mediumDateTimeFormatter().string(*row.app.iTunes->purchaseDate)
             + QStringLiteral(", on any device \u2014 not when it was installed on this phone.");
     return QStringLiteral("No purchase record: not from the App Store, or a simulator.");
-}
-
-QString locationTooltip(const AppRow &row)
-{
-    if (!row.app.homeScreen)
-        return QStringLiteral("The Home Screen layout could not be read");
-    if (row.app.homeScreen->place == HomeScreenLocation::Place::appLibrary)
-        return QStringLiteral("Removed from the Home Screen, still installed: find it in the App Library or by "
-                              "searching");
-    return QStringLiteral("Where its icon is on the Home Screen");
 }
 
 QString permissionsTooltip(const AppRow &row)
@@ -249,15 +219,15 @@ CellContent cellContent(int column, const AppRow &row, std::optional<bool> onIPa
     case AppColumn::size:
         return sizeCell(row);
     case AppColumn::appSize:
-        return {bytesText(nonNegative(appSizeSortKey(row))), {}, trailing};
+        return {bytesOrPlaceholder(nonNegative(appSizeSortKey(row))), {}, trailing};
     case AppColumn::dataSize:
-        return {bytesText(nonNegative(dataSizeSortKey(row))), {}, trailing};
+        return {bytesOrPlaceholder(nonNegative(dataSizeSortKey(row))), {}, trailing};
     case AppColumn::latestRelease:
-        return plain(dateText(listing ? listing->currentVersionReleaseDate : std::nullopt), row.store.displayText());
+        return plain(dateOrPlaceholder(listing ? listing->currentVersionReleaseDate : std::nullopt), row.store.displayText());
     case AppColumn::firstReleased:
-        return plain(dateText(releaseDate(row)));
+        return plain(dateOrPlaceholder(releaseDate(row)));
     case AppColumn::ownedSince:
-        return plain(dateText(row.app.iTunes ? row.app.iTunes->purchaseDate : std::nullopt), purchaseTooltip(row));
+        return plain(dateOrPlaceholder(row.app.iTunes ? row.app.iTunes->purchaseDate : std::nullopt), purchaseTooltip(row));
     case AppColumn::boughtFrom:
         return plain(orPlaceholder(storefrontName(row)));
     case AppColumn::developer:
@@ -271,10 +241,10 @@ CellContent cellContent(int column, const AppRow &row, std::optional<bool> onIPa
         return {order ? QString::number(*order) : placeholder, {}, trailing};
     }
     case AppColumn::firstSeen:
-        return plain(dateText(row.history ? std::optional(row.history->firstSeen) : std::nullopt),
+        return plain(dateOrPlaceholder(row.history ? std::optional(row.history->firstSeen) : std::nullopt),
                      tr("When Brindlecap first saw this app on this device"));
     case AppColumn::location:
-        return plain(row.app.homeScreen ? row.app.homeScreen->label() : placeholder, locationTooltip(row));
+        return plain(row.app.homeScreen ? row.app.homeScreen->label() : placeholder, homeScreenTooltip(row.app.homeScreen));
     case AppColumn::background:
         return capabilityCell(row, backgroundModesSummary, tr("Background modes the app declares"));
     case AppColumn::push:

@@ -50,9 +50,10 @@ void AppTableDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     const auto *proxy = qobject_cast<const QAbstractProxyModel *>(index.model());
     const int sourceRow = proxy ? proxy->mapToSource(index).row() : index.row();
     const AppColumn column = AppColumn(index.column());
-    const bool custom = column == AppColumn::name || column == AppColumn::status
-        || (column == AppColumn::version && versionCellContent(m_model->rowAt(sourceRow)).update);
-    if (!custom || sourceRow < 0) {
+    const bool custom = sourceRow >= 0
+        && (column == AppColumn::name || column == AppColumn::status
+            || (column == AppColumn::version && versionCellContent(m_model->rowAt(sourceRow)).update));
+    if (!custom) {
         QStyledItemDelegate::paint(painter, option, index);
         return;
     }
@@ -89,8 +90,6 @@ void AppTableDelegate::paintName(QPainter &painter, const QStyleOptionViewItem &
     if (const std::optional<QUrl> url = artworkURL(row); url && m_env.icons)
         image = m_env.icons->cached(*url);
     const QRectF square(area.left(), area.top() + (area.height() - iconSize) / 2.0, iconSize, iconSize);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     AppIconView::paint(painter, square, image ? &*image : nullptr, option.palette);
 
     const QFont captionFont = textStyleFont(TextStyle::caption);

@@ -12,6 +12,11 @@ bool isWebUrl(const QUrl &url)
     return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
 }
 
+std::optional<QUrl> webUrl(const std::optional<QUrl> &url)
+{
+    return url && isWebUrl(*url) ? url : std::nullopt;
+}
+
 void openLink(const QUrl &url, Workspace &workspace)
 {
     if (isWebUrl(url))
