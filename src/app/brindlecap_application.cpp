@@ -29,8 +29,7 @@ BrindlecapApplication::Options BrindlecapApplication::Options::production()
 {
     const BundleInfo bundle = loadBundleInfo(defaultBundleInfoPath());
     Options options;
-    options.makeState = [] { return std::make_unique<AppState>(); };
-    options.settings = std::make_shared<QSettings>();
+    // The state and the settings store keep their defaults: AppState() and QSettings().
     options.configureTelemetry = [bundle](bool shareUsageData) {
         Telemetry::configure(shareUsageData, bundle, std::make_shared<HttpAnalyticsClient>());
     };
@@ -51,14 +50,7 @@ BrindlecapApplication::BrindlecapApplication(Options options, QObject *parent)
         m_options.settings = std::make_shared<QSettings>();
 }
 
-BrindlecapApplication::~BrindlecapApplication()
-{
-    // The windows read the state until they are gone.
-    m_menus.reset();
-    m_settingsWindow.reset();
-    m_mainWindow.reset();
-    m_state.reset();
-}
+BrindlecapApplication::~BrindlecapApplication() = default;
 
 AppState &BrindlecapApplication::state()
 {
@@ -94,11 +86,10 @@ void BrindlecapApplication::start()
 
 void BrindlecapApplication::showSettings()
 {
-    if (!m_settingsWindow) {
+    // Closing it alone never ends the program (the window sees to that);
+    // closing the main window does.
+    if (!m_settingsWindow)
         m_settingsWindow = std::make_unique<SettingsWindow>(environment(), m_updater);
-        // Closing it alone never ends the program; closing the main window does.
-        m_settingsWindow->setAttribute(Qt::WA_QuitOnClose, false);
-    }
     m_settingsWindow->show();
     m_settingsWindow->raise();
     m_settingsWindow->activateWindow();

@@ -145,10 +145,8 @@ public:
     // the end of the stream or on an error.
     bool readFrom(int fd)
     {
-        if (m_blocks.isEmpty() || m_blocks.last().size() == blockSize) {
+        if (m_blocks.isEmpty() || m_blocks.last().size() == blockSize)
             m_blocks.append(QByteArray());
-            m_blocks.last().reserve(blockSize);
-        }
         QByteArray &block = m_blocks.last();
         const qsizetype used = block.size();
         const qsizetype room = std::min(blockSize - used, ProcessRunner::maxOutputBytes + 1 - m_size);
@@ -164,8 +162,13 @@ public:
 
     QByteArray take()
     {
-        if (m_blocks.size() == 1)
-            return std::exchange(m_blocks.first(), QByteArray());
+        if (m_blocks.size() == 1) {
+            // A short output would otherwise carry a whole block's capacity
+            // away with the result.
+            QByteArray only = std::exchange(m_blocks.first(), QByteArray());
+            only.squeeze();
+            return only;
+        }
         QByteArray all;
         all.reserve(m_size);
         for (QByteArray &block : m_blocks)

@@ -32,13 +32,6 @@ constexpr int preferredWidth = 320;
 constexpr int iconSize = 64;
 constexpr int noteSymbolSize = 12;
 
-void setSecondary(QWidget *widget, const QPalette &palette)
-{
-    QPalette own = widget->palette();
-    own.setColor(QPalette::WindowText, hierarchical(Hierarchy::secondary, palette));
-    widget->setPalette(own);
-}
-
 PlainLabel *label(const QString &text, TextStyle style, QFont::Weight weight = QFont::Normal)
 {
     auto *result = new PlainLabel(text);
@@ -205,7 +198,7 @@ QWidget *AppInspector::buildHeader(const AppRow &row)
     linesLayout->addWidget(name);
     auto *bundleID = valueLabel(row.app.bundleID, TextStyle::caption, 0);
     bundleID->setObjectName(QStringLiteral("inspectorBundleID"));
-    setSecondary(bundleID, palette());
+    setTextColor(bundleID, hierarchical(Hierarchy::secondary, palette()));
     linesLayout->addWidget(bundleID);
     linesLayout->addWidget(new StatusBadge(row.status), 0, Qt::AlignLeft);
     layout->addWidget(lines, 1, Qt::AlignTop);
@@ -223,7 +216,7 @@ QWidget *AppInspector::buildNote()
     setSymbol(symbol, Symbol::squareStack, noteSymbolSize, hierarchical(Hierarchy::secondary, palette()));
     layout->addWidget(symbol);
     auto *text = label(selectionNote(m_shown.count), TextStyle::caption);
-    setSecondary(text, palette());
+    setTextColor(text, hierarchical(Hierarchy::secondary, palette()));
     layout->addWidget(text, 1);
     return note;
 }
@@ -255,7 +248,7 @@ QWidget *AppInspector::buildLinks(const AppRow &row)
         line->addWidget(button);
         if (!link.secondary.isEmpty()) {
             auto *host = label(link.secondary, TextStyle::callout);
-            setSecondary(host, palette());
+            setTextColor(host, hierarchical(Hierarchy::secondary, palette()));
             line->addWidget(host);
         }
         line->addStretch();
@@ -281,12 +274,12 @@ QWidget *AppInspector::buildGrid(const QList<InspectorRow> &rows)
             font.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
             title->setFont(font);
             title->setContentsMargins(0, row.first ? 0 : 12, 0, 0);
-            setSecondary(title, palette());
+            setTextColor(title, hierarchical(Hierarchy::secondary, palette()));
             grid->addWidget(title, line++, 0, 1, 2);
             continue;
         }
         auto *name = label(row.label, TextStyle::caption);
-        setSecondary(name, palette());
+        setTextColor(name, hierarchical(Hierarchy::secondary, palette()));
         grid->addWidget(name, line, 0, Qt::AlignRight | Qt::AlignTop);
         const bool limited = row.kind == InspectorRow::Kind::tooltip;
         auto *value = valueLabel(row.value, TextStyle::caption, limited ? 3 : 0);
@@ -316,7 +309,7 @@ DisclosureSection *AppInspector::buildAttributes(const QMap<QString, QString> &a
     int line = 0;
     for (const auto &[name, text] : attributeRows(attributes)) {
         auto *nameLabel = label(name, TextStyle::caption2);
-        setSecondary(nameLabel, palette());
+        setTextColor(nameLabel, hierarchical(Hierarchy::secondary, palette()));
         grid->addWidget(nameLabel, line, 0, Qt::AlignLeft | Qt::AlignTop);
         grid->addWidget(valueLabel(text, TextStyle::caption2, 3), line++, 1);
     }

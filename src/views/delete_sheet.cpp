@@ -20,17 +20,6 @@
 
 namespace brindlecap {
 
-namespace {
-
-void setTextColor(QWidget *widget, const QColor &color)
-{
-    QPalette colors = widget->palette();
-    colors.setColor(QPalette::WindowText, color);
-    widget->setPalette(colors);
-}
-
-} // namespace
-
 DeleteSheet::DeleteSheet(const ViewEnvironment &env, QStringList bundleIDs,
                          std::function<void(QList<DeleteOutcome>)> onFinished, QWidget *parent)
     : QDialog(parent)

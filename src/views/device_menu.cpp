@@ -1,6 +1,7 @@
 #include "device_menu.h"
 
 #include "app_state.h"
+#include "device_session.h"
 #include "plain_label.h"
 
 #include <QActionGroup>
@@ -29,13 +30,10 @@ QString DeviceMenu::title(const DeviceDescriptor &device)
 
 Symbol DeviceMenu::symbol(const DeviceDescriptor &device)
 {
-    const bool simulator = device.kind == DeviceKind::simulator;
-    if (device.model.startsWith(QLatin1String("iPad")))
-        return simulator ? Symbol::ipadBadgePlay : Symbol::ipad;
-    if (!simulator)
-        return Symbol::iphone;
-    // Every simulator has the model "Simulator": only its name tells.
-    return device.name.startsWith(QLatin1String("iPad")) ? Symbol::ipadBadgePlay : Symbol::iphoneGen3BadgePlay;
+    const bool iPad = deviceNoun(device) == QLatin1String("iPad");
+    if (device.kind == DeviceKind::simulator)
+        return iPad ? Symbol::ipadBadgePlay : Symbol::iphoneGen3BadgePlay;
+    return iPad ? Symbol::ipad : Symbol::iphone;
 }
 
 // Choosing an item writes the selection, whose signal arrives while the

@@ -150,10 +150,8 @@ void EmptyStateView::changeEvent(QEvent *event)
 
 void EmptyStateView::applyColors()
 {
-    auto *description = findChild<QLabel *>(QStringLiteral("emptyStateDescription"));
-    QPalette secondary = description->palette();
-    secondary.setColor(QPalette::WindowText, hierarchical(Hierarchy::secondary, palette()));
-    description->setPalette(secondary);
+    setTextColor(findChild<QLabel *>(QStringLiteral("emptyStateDescription")),
+                 hierarchical(Hierarchy::secondary, palette()));
 }
 
 } // namespace brindlecap

@@ -259,11 +259,8 @@ void SettingsWindow::changeEvent(QEvent *event)
 void SettingsWindow::applyCaptionColour()
 {
     const QColor colour = hierarchical(Hierarchy::secondary, palette());
-    for (QLabel *label : std::as_const(m_captions)) {
-        QPalette labelPalette = label->palette();
-        labelPalette.setColor(QPalette::WindowText, colour);
-        label->setPalette(labelPalette);
-    }
+    for (QLabel *label : std::as_const(m_captions))
+        setTextColor(label, colour);
 }
 
 } // namespace brindlecap

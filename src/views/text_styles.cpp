@@ -1,6 +1,7 @@
 #include "text_styles.h"
 
 #include <QApplication>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -54,6 +55,13 @@ QColor hierarchical(Hierarchy level, const QPalette &palette)
         break;
     }
     return color;
+}
+
+void setTextColor(QWidget *widget, const QColor &color)
+{
+    QPalette colors = widget->palette();
+    colors.setColor(QPalette::WindowText, color);
+    widget->setPalette(colors);
 }
 
 } // namespace brindlecap

@@ -4,6 +4,8 @@
 #include <QFont>
 #include <QPalette>
 
+class QWidget;
+
 namespace brindlecap {
 
 // Text sizes relative to the application font, so that the window follows
@@ -16,5 +18,8 @@ QFont textStyleFont(TextStyle style, QFont::Weight weight = QFont::Normal);
 enum class Hierarchy { primary, secondary, tertiary, quaternary };
 
 QColor hierarchical(Hierarchy level, const QPalette &palette);
+
+// Gives one widget its own text colour, leaving the rest of its palette.
+void setTextColor(QWidget *widget, const QColor &color);
 
 } // namespace brindlecap

@@ -323,18 +323,7 @@ TEST(ParsePlistTest, RefusesBinaryCycles)
 // A binary dictionary of one entry, `keyObject` (its marker and bytes) to "x".
 QByteArray binaryDictionaryWithKey(const QByteArray &keyObject)
 {
-    QByteArray out("bplist00");
-    out.append("\xD1\x01\x02", 3);  // object 0: { object 1: object 2 }
-    out.append(keyObject);           // object 1
-    const char valueOffset = char(out.size());
-    out.append("\x51x", 2);          // object 2: "x"
-    const char table = char(out.size());
-    out.append(char(8)).append(char(11)).append(valueOffset);
-    out.append(QByteArray(6, '\0')).append(char(1)).append(char(1));
-    out.append(QByteArray(7, '\0')).append(char(3));  // three objects
-    out.append(QByteArray(8, '\0'));                  // the root is object 0
-    out.append(QByteArray(7, '\0')).append(table);
-    return out;
+    return test::binaryPlist({QByteArray("\xD1\x01\x02", 3), keyObject, QByteArray("\x51x", 2)});
 }
 
 TEST(ParsePlistTest, RefusesBinaryKeysHoldingNulInsteadOfAborting)
