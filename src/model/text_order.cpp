@@ -40,37 +40,42 @@ bool codePointLess(const QString &a, const QString &b)
     return i == left.size() && j < right.size();
 }
 
-bool localizedCaseInsensitiveLess(const QString &a, const QString &b)
+namespace {
+
+enum class Numbers { asText, byValue };
+
+// QCollator is not thread-safe and the device thread sorts too: one per
+// thread and kind, rebuilt when the default locale changes.
+template <Numbers numbers>
+QCollator &caseInsensitiveCollator()
 {
-    // QCollator is not thread-safe and the device thread sorts too; one per
-    // thread, rebuilt when the default locale changes.
     thread_local std::optional<QCollator> collator;
     thread_local QLocale collatorLocale;
     const QLocale current;
     if (!collator || collatorLocale != current) {
-        collator.emplace(current);
+        // Under the C locale ICU ignores numeric mode and would put "1.10"
+        // before "1.9", so C borrows the English collation.
+        const QLocale ordering = numbers == Numbers::byValue && current.language() == QLocale::C
+            ? QLocale(QLocale::English, QLocale::UnitedStates)
+            : current;
+        collator.emplace(ordering);
+        collator->setNumericMode(numbers == Numbers::byValue);
         collator->setCaseSensitivity(Qt::CaseInsensitive);
         collatorLocale = current;
     }
-    return collator->compare(a, b) < 0;
+    return *collator;
+}
+
+} // namespace
+
+bool localizedCaseInsensitiveLess(const QString &a, const QString &b)
+{
+    return caseInsensitiveCollator<Numbers::asText>().compare(a, b) < 0;
 }
 
 int naturalCompare(const QString &a, const QString &b)
 {
-    // Under the C locale ICU ignores numeric mode and would put "1.10" before
-    // "1.9", so C borrows the English collation.
-    thread_local std::optional<QCollator> collator;
-    thread_local QLocale collatorLocale;
-    const QLocale current;
-    if (!collator || collatorLocale != current) {
-        const QLocale ordering =
-            current.language() == QLocale::C ? QLocale(QLocale::English, QLocale::UnitedStates) : current;
-        collator.emplace(ordering);
-        collator->setNumericMode(true);
-        collator->setCaseSensitivity(Qt::CaseInsensitive);
-        collatorLocale = current;
-    }
-    return collator->compare(a, b);
+    return caseInsensitiveCollator<Numbers::byValue>().compare(a, b);
 }
 
 } // namespace brindlecap

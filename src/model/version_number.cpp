@@ -1,5 +1,6 @@
 #include "version_number.h"
 
+#include "blank_trim.h"
 #include "value_hash.h"
 
 #include <QTextBoundaryFinder>
@@ -12,23 +13,6 @@
 namespace brindlecap {
 
 namespace {
-
-// Line breaks are not trimmed: "1.2\n" keeps its line feed in the text form.
-bool isTrimmed(QChar c)
-{
-    return c == u'\t' || c.category() == QChar::Separator_Space;
-}
-
-QStringView trimmedOfSpaces(QStringView text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isTrimmed(text[begin]))
-        ++begin;
-    while (end > begin && isTrimmed(text[end - 1]))
-        --end;
-    return text.sliced(begin, end - begin);
-}
 
 char32_t firstCodePoint(QStringView text)
 {
@@ -112,7 +96,7 @@ bool startsWith(const QList<qint64> &list, const QList<qint64> &prefix)
 
 std::optional<VersionNumber> VersionNumber::parse(QStringView text)
 {
-    const QStringView trimmed = trimmedOfSpaces(text);
+    const QStringView trimmed = trimmedOfBlanks(text);
     if (trimmed.isEmpty())
         return std::nullopt;
 

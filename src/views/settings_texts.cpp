@@ -1,5 +1,7 @@
 #include "settings_texts.h"
 
+#include "blank_trim.h"
+
 #include <QCoreApplication>
 #include <QLocale>
 
@@ -12,24 +14,6 @@ namespace {
 QString translate(const char *text)
 {
     return QCoreApplication::translate("SettingsWindow", text);
-}
-
-// Spaces of every width and the tab, but no line break: a break inside the
-// field is the user's to keep.
-bool isBlank(QChar c)
-{
-    return c == u'\t' || c.category() == QChar::Separator_Space;
-}
-
-QString trimBlanks(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isBlank(text.at(begin)))
-        ++begin;
-    while (end > begin && isBlank(text.at(end - 1)))
-        --end;
-    return text.sliced(begin, end - begin);
 }
 
 QString selectedDeviceSentence(const std::optional<DeviceDescriptor> &device,
@@ -105,7 +89,7 @@ QStringList commitFallbacks(const QString &text)
 {
     QStringList codes;
     for (const QString &piece : text.split(u',')) {
-        const QString code = trimBlanks(piece).toLower();
+        const QString code = trimmedOfBlanks(piece).toString().toLower();
         if (!code.isEmpty())
             codes.append(code);
     }
