@@ -216,13 +216,7 @@ QString pushLabel(const AppRow &row)
 QString iCloudLabel(const AppRow &row)
 {
     const AppCapabilities *caps = capabilities(row);
-    if (!caps)
-        return {};
-    if (!caps->hasEntitlements)
-        return QStringLiteral("\u2014");
-    if (caps->iCloudServices.isEmpty())
-        return QStringLiteral("No");
-    return caps->iCloudServices.join(QStringLiteral(", "));
+    return caps ? iCloudSummary(*caps) : QString();
 }
 
 QString runsOnLabel(const AppRow &row)
@@ -239,11 +233,7 @@ QString permissionsLabel(const AppRow &row)
 QString fileSharingLabel(const AppRow &row)
 {
     const AppCapabilities *caps = capabilities(row);
-    if (!caps)
-        return {};
-    if (!caps->fileSharing)
-        return QStringLiteral("No");
-    return caps->opensDocumentsInPlace ? QStringLiteral("Files app") : QStringLiteral("Finder");
+    return caps ? fileSharingSummary(*caps) : QString();
 }
 
 QString insecureHTTPLabel(const AppRow &row)

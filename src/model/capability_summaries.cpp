@@ -111,4 +111,20 @@ QString transportSecuritySummary(const AppCapabilities &capabilities)
     return allowed.isEmpty() ? QStringLiteral("No") : allowed.join(separator);
 }
 
+QString iCloudSummary(const AppCapabilities &capabilities)
+{
+    if (!capabilities.hasEntitlements)
+        return QStringLiteral("\u2014");
+    if (capabilities.iCloudServices.isEmpty())
+        return QStringLiteral("No");
+    return capabilities.iCloudServices.join(QStringLiteral(", "));
+}
+
+QString fileSharingSummary(const AppCapabilities &capabilities)
+{
+    if (!capabilities.fileSharing)
+        return QStringLiteral("No");
+    return capabilities.opensDocumentsInPlace ? QStringLiteral("Files app") : QStringLiteral("Finder");
+}
+
 } // namespace brindlecap

@@ -30,5 +30,9 @@ std::optional<QString> deviceFamiliesSummary(const AppCapabilities &capabilities
 std::optional<QString> urlSchemesSummary(const AppCapabilities &capabilities);
 // "Any server", "a.com, b.com +1 more", "Web content, Media" or "No".
 QString transportSecuritySummary(const AppCapabilities &capabilities);
+// "—" without entitlements to tell, "No", or the iCloud services.
+QString iCloudSummary(const AppCapabilities &capabilities);
+// "No", "Files app" (documents opened in place) or "Finder".
+QString fileSharingSummary(const AppCapabilities &capabilities);
 
 } // namespace brindlecap

@@ -85,23 +85,12 @@ QList<InspectorRow> purchaseSection(const AppRow &row)
     };
 }
 
-QString iCloudValue(const AppCapabilities &caps)
-{
-    if (!caps.hasEntitlements)
-        return dash;
-    return caps.iCloudServices.isEmpty() ? QStringLiteral("No") : caps.iCloudServices.join(QStringLiteral(", "));
-}
-
 InspectorRow fileSharingRow(const AppCapabilities &caps)
 {
-    const QString label = QStringLiteral("File sharing");
-    if (!caps.fileSharing)
-        return InspectorRow::withTooltip(label, QStringLiteral("No"), QStringLiteral("Its Documents folder is not shared"));
-    if (caps.opensDocumentsInPlace)
-        return InspectorRow::withTooltip(label, QStringLiteral("Files app"),
-                                         QStringLiteral("Its Documents folder shows in the Files app and in Finder"));
-    return InspectorRow::withTooltip(label, QStringLiteral("Finder"),
-                                     QStringLiteral("Its Documents folder shows in Finder, not in the Files app"));
+    const QString tooltip = !caps.fileSharing ? QStringLiteral("Its Documents folder is not shared")
+        : caps.opensDocumentsInPlace          ? QStringLiteral("Its Documents folder shows in the Files app and in Finder")
+                                              : QStringLiteral("Its Documents folder shows in Finder, not in the Files app");
+    return InspectorRow::withTooltip(QStringLiteral("File sharing"), fileSharingSummary(caps), tooltip);
 }
 
 QString insecureHTTPTooltip(const AppCapabilities::TransportSecurity &security)
@@ -153,7 +142,7 @@ QList<InspectorRow> AppInspector::capabilitySections(const AppCapabilities &caps
         InspectorRow::withTooltip(QStringLiteral("Background"), backgroundModesSummary(caps).value_or(QStringLiteral("None")),
                                   QStringLiteral("Background modes the app declares")),
         InspectorRow::plain(QStringLiteral("Push notifications"), pushSummary(caps)),
-        InspectorRow::plain(QStringLiteral("iCloud"), iCloudValue(caps)),
+        InspectorRow::plain(QStringLiteral("iCloud"), iCloudSummary(caps)),
         InspectorRow::plain(QStringLiteral("App groups"),
                             caps.appGroups.isEmpty() ? QStringLiteral("None") : caps.appGroups.join(u'\n')),
         InspectorRow::plain(QStringLiteral("Runs on"), orPlaceholder(deviceFamiliesSummary(caps, onIPad))),
