@@ -5,7 +5,6 @@
 #include "icon_cache.h"
 #include "plain_label.h"
 #include "selected_device.h"
-#include "web_url.h"
 
 #include <QSet>
 
@@ -125,11 +124,12 @@ void AppTableModel::loadIcons()
     QSet<QUrl> requested;
     for (const AppRow &row : std::as_const(m_rows)) {
         const std::optional<QUrl> url = artworkURL(row);
-        if (!url || !isWebUrl(*url) || requested.contains(*url))
+        // The cache skips what it holds, is loading or may not fetch; a
+        // fetch that fails at once is asked for once all the same.
+        if (!url || requested.contains(*url))
             continue;
         requested.insert(*url);
-        if (!m_env.icons->cached(*url))
-            m_env.icons->load(*url);
+        m_env.icons->load(*url);
     }
 }
 

@@ -6,7 +6,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSet>
 #include <QSettings>
 
 #include <algorithm>
@@ -93,12 +92,11 @@ AppliedColumnLayout applyColumnLayout(const ColumnLayout &layout)
         applied.visible[i] = columns[i].shownByDefault;
         applied.width[i] = columns[i].idealWidth;
     }
-    QSet<int> seen;
     for (const ColumnState &saved : layout.columns) {
         const int index = columnIndex(saved.id);
-        if (index < 0 || seen.contains(index))
+        // The first entry for a column wins.
+        if (index < 0 || position[index])
             continue;
-        seen.insert(index);
         applied.visible[index] = saved.visible || !columns[index].hideable;
         applied.width[index] = std::max(saved.width, columns[index].minWidth);
         position[index] = saved.position;
