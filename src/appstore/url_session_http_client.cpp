@@ -70,11 +70,16 @@ QCoro::Task<HTTPResponse> URLSessionHTTPClient::get(QUrl url, CancellationToken 
     // cancelled after it fails like one that never began.
     if (isTransportFailure(reply->error()))
         throw HTTPError(reply->errorString());
-    // The error left is the one Qt derives from the status (a 404 carries
-    // ContentNotFoundError), and such an answer's body is still wanted.
+    // Qt derives an error from a status of 400 and up (a 404 carries
+    // ContentNotFoundError), and such an answer's body is still wanted. Below
+    // 400 an error means the body broke after the status line (one that
+    // does not decompress), which is no answer either.
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid())
+    if (status.isValid()) {
+        if (status.toInt() < 400 && reply->error() != QNetworkReply::NoError)
+            throw HTTPError(reply->errorString());
         co_return HTTPResponse{reply->readAll(), status.toInt()};
+    }
     if (reply->error() != QNetworkReply::NoError)
         throw HTTPError(reply->errorString());
     co_return HTTPResponse{reply->readAll(), 0};

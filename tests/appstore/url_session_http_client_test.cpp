@@ -212,6 +212,10 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenAnswerRow{"connection lost after the head", headOf100 + twelveBytes, false, false, 60s, std::nullopt, {}},
         BrokenAnswerRow{"silence after the head times out", headOf100, true, false, 300ms, std::nullopt, {}},
         BrokenAnswerRow{"cancelled after the head", headOf100 + twelveBytes, true, true, 60s, std::nullopt, {}},
+        BrokenAnswerRow{"a body that does not decompress",
+                        "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 12\r\nConnection: close\r\n\r\n"
+                            + twelveBytes,
+                        false, false, 60s, std::nullopt, {}},
         BrokenAnswerRow{"a whole 404 is an answer",
                         "HTTP/1.1 404 Not Found\r\nContent-Length: 7\r\nConnection: close\r\n\r\nmissing",
                         false, false, 60s, 404, "missing"}),
