@@ -117,13 +117,7 @@ MainWindow::MainWindow(const ViewEnvironment &env, AppUpdater *updater, QWidget 
     setInspectorShown(false);
 }
 
-MainWindow::~MainWindow()
-{
-    // The search filters its field's events. It goes first: the toolbar,
-    // destroyed before it as an older child, would destroy the field and
-    // hand the search its last focus and destroy events half-destroyed.
-    delete m_search;
-}
+MainWindow::~MainWindow() = default;
 
 void MainWindow::buildToolbar()
 {

@@ -11,13 +11,57 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <functional>
+
 namespace brindlecap {
+
+// The field handles its own Escape and focus loss, rather than through a
+// filter of the search's: a focused field still loses the focus while it is
+// being destroyed, and by then these overrides no longer run, so nothing
+// calls back into the search from a half-destroyed widget.
+class SearchField : public QLineEdit
+{
+public:
+    std::function<void()> escaped;
+    std::function<void(Qt::FocusReason)> focusLost;
+
+protected:
+    bool event(QEvent *event) override
+    {
+        // Claims Escape from window shortcuts so that the key press below
+        // reaches the field.
+        if (event->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+            event->accept();
+            return true;
+        }
+        return QLineEdit::event(event);
+    }
+
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        // QLineEdit ignores Escape, which would then travel to the window.
+        if (event->key() != Qt::Key_Escape) {
+            QLineEdit::keyPressEvent(event);
+            return;
+        }
+        event->accept();
+        if (escaped)
+            escaped();
+    }
+
+    void focusOutEvent(QFocusEvent *event) override
+    {
+        if (focusLost)
+            focusLost(event->reason());
+        QLineEdit::focusOutEvent(event);
+    }
+};
 
 ToolbarSearch::ToolbarSearch(const ViewEnvironment &env, QString prompt, QObject *parent)
     : QObject(parent)
     , m_env(env)
     , m_searchAction(new QAction(this))
-    , m_field(new QLineEdit)
+    , m_field(new SearchField)
 {
     const QKeySequence shortcut(Qt::CTRL | Qt::Key_F);
     m_searchAction->setText(tr("Search"));
@@ -36,7 +80,22 @@ ToolbarSearch::ToolbarSearch(const ViewEnvironment &env, QString prompt, QObject
     m_field->setClearButtonEnabled(true);
     m_field->setToolTip(tr("Search by name or bundle ID; Escape clears and closes"));
     m_field->setText(m_env.state->searchText());
-    m_field->installEventFilter(this);
+    // Guarded: a field left in a toolbar can outlive the search.
+    const QPointer<ToolbarSearch> self(this);
+    m_field->escaped = [self] {
+        if (!self)
+            return;
+        self->m_env.state->setSearchText(QString());
+        self->collapse();
+    };
+    m_field->focusLost = [self](Qt::FocusReason reason) {
+        // A popup (the field's own menu) or another window taking the focus
+        // does not end the editing. Not editingFinished: Qt emits it on focus
+        // loss only when the text changed, so an empty field opened with
+        // Ctrl+F and left would never close.
+        if (self && reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+            self->editingEnded();
+    };
     connect(m_field, &QLineEdit::textEdited, m_env.state, [state = m_env.state](const QString &text) {
         state->setSearchText(text);
     });
@@ -50,6 +109,11 @@ ToolbarSearch::~ToolbarSearch()
     // A field never placed in a toolbar has no other owner.
     if (m_field && !m_field->parent())
         delete m_field;
+}
+
+QLineEdit *ToolbarSearch::field() const
+{
+    return m_field;
 }
 
 void ToolbarSearch::addTo(QToolBar *toolBar)
@@ -116,43 +180,6 @@ void ToolbarSearch::editingEnded()
 {
     if (m_field && m_field->text().isEmpty())
         collapse();
-}
-
-bool ToolbarSearch::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched != m_field)
-        return QObject::eventFilter(watched, event);
-    switch (event->type()) {
-    case QEvent::ShortcutOverride:
-        // Claims Escape from window shortcuts so that the key press below
-        // reaches the field.
-        if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
-            event->accept();
-            return true;
-        }
-        break;
-    case QEvent::KeyPress:
-        // QLineEdit ignores Escape, which would then travel to the window.
-        if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
-            m_env.state->setSearchText(QString());
-            collapse();
-            return true;
-        }
-        break;
-    case QEvent::FocusOut: {
-        // A popup (the field's own menu) or another window taking the focus
-        // does not end the editing. Not editingFinished: Qt emits it on focus
-        // loss only when the text changed, so an empty field opened with
-        // Ctrl+F and left would never close.
-        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
-            editingEnded();
-        break;
-    }
-    default:
-        break;
-    }
-    return QObject::eventFilter(watched, event);
 }
 
 } // namespace brindlecap

@@ -3,14 +3,16 @@
 #include "view_environment.h"
 
 #include <QAction>
-#include <QLineEdit>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
+class QLineEdit;
 class QToolBar;
 
 namespace brindlecap {
+
+class SearchField;
 
 // The toolbar's search: a "Search" button (Ctrl+F) that opens into a field
 // while a search is being typed or shown, bound to the state's search text.
@@ -28,13 +30,10 @@ public:
     QAction *searchAction() const { return m_searchAction; }
     // Null until addTo().
     QAction *fieldAction() const { return m_fieldAction; }
-    QLineEdit *field() const { return m_field; }
+    QLineEdit *field() const;
     bool isExpanded() const;
 
     void sync();
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void expand();
@@ -45,7 +44,7 @@ private:
 
     ViewEnvironment m_env;
     QAction *m_searchAction = nullptr;
-    QPointer<QLineEdit> m_field;
+    QPointer<SearchField> m_field;
     QPointer<QAction> m_fieldAction;
     bool m_expanded = false;
 };
