@@ -7,8 +7,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -71,60 +72,113 @@ void openPipe(Pipe &pipe)
 void ignoreBrokenPipes()
 {
     static std::once_flag once;
-    std::call_once(once, [] { ::signal(SIGPIPE, SIG_IGN); });
+    std::call_once(once, [] {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigaction(SIGPIPE, &ignore, nullptr);
+    });
 }
 
-struct SpawnSetup {
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-
-    SpawnSetup()
-    {
-        posix_spawn_file_actions_init(&actions);
-        posix_spawnattr_init(&attributes);
-    }
-    ~SpawnSetup()
-    {
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
-    }
-    SpawnSetup(const SpawnSetup &) = delete;
-    SpawnSetup &operator=(const SpawnSetup &) = delete;
+// What the child needs between its start and exec. It shares our memory until
+// then, so it reads this in place and leaves its errno here on failure.
+struct ChildStart {
+    const char *path = nullptr;
+    char *const *argv = nullptr;
+    char *const *envp = nullptr;
+    std::array<std::pair<int, int>, 3> dups{};  // (from, onto), applied in order
+    int dupCount = 0;
+    int error = 0;
 };
 
+// Runs in the child on a borrowed stack, with every signal blocked. Only
+// async-signal-safe calls from here to exec.
+int startChild(void *argument)
+{
+    auto *start = static_cast<ChildStart *>(argument);
+    // A handler of ours must never run in the child while it shares our
+    // memory; SIGPIPE also loses the ignoring we set for ourselves. (Signals
+    // the C library keeps for itself refuse sigaction and are skipped.)
+    struct sigaction defaults {};
+    defaults.sa_handler = SIG_DFL;
+    for (int signal = 1; signal < NSIG; ++signal) {
+        if (signal == SIGKILL || signal == SIGSTOP)
+            continue;
+        struct sigaction current {};
+        if (::sigaction(signal, nullptr, &current) != 0)
+            continue;
+        const bool handled = (current.sa_flags & SA_SIGINFO) != 0
+            || (current.sa_handler != SIG_DFL && current.sa_handler != SIG_IGN);
+        if (handled || (signal == SIGPIPE && current.sa_handler != SIG_DFL))
+            ::sigaction(signal, &defaults, nullptr);
+    }
+    for (int i = 0; i < start->dupCount; ++i) {
+        const auto [from, onto] = start->dups[size_t(i)];
+        if (from == onto) {
+            // Already in place, but close-on-exec like every pipe end here.
+            const int flags = ::fcntl(onto, F_GETFD);
+            if (flags < 0 || ::fcntl(onto, F_SETFD, flags & ~FD_CLOEXEC) < 0) {
+                start->error = errno;
+                ::_exit(127);
+            }
+        } else if (::dup2(from, onto) != onto) {
+            start->error = errno;
+            ::_exit(127);
+        }
+    }
+    // The child starts with nothing blocked, not with this worker thread's mask.
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::execve(start->path, start->argv, start->envp);
+    start->error = errno;
+    ::_exit(127);
+}
+
+// posix_spawn's way (a child sharing our memory until it execs, this thread
+// waiting meanwhile), but with the child's stack lent from this frame. The C
+// library maps a fresh stack for every child and unmaps it afterwards, and
+// that unmapping makes every processor that ran one of our threads flush its
+// address translations: most of what a child cost us besides the kernel's
+// own process creation.
 pid_t spawn(const QString &executable, const QStringList &arguments, const Pipe &out, const Pipe &err,
             const Pipe *in)
 {
-    SpawnSetup setup;
-    posix_spawn_file_actions_adddup2(&setup.actions, out.writeEnd.get(), STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&setup.actions, err.writeEnd.get(), STDERR_FILENO);
-    if (in)
-        posix_spawn_file_actions_adddup2(&setup.actions, in->readEnd.get(), STDIN_FILENO);
-
-    // The child starts with default signal handling and nothing blocked, not
-    // with this worker thread's mask or our ignored SIGPIPE.
-    sigset_t none;
-    sigemptyset(&none);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setsigmask(&setup.attributes, &none);
-    posix_spawnattr_setsigdefault(&setup.attributes, &defaults);
-    posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
     std::vector<QByteArray> storage;
     storage.reserve(size_t(arguments.size()) + 1);
     storage.push_back(QFile::encodeName(executable));
     for (const QString &argument : arguments)
         storage.push_back(QFile::encodeName(argument));
     std::vector<char *> argv;
+    argv.reserve(storage.size() + 1);
     for (QByteArray &bytes : storage)
         argv.push_back(bytes.data());
     argv.push_back(nullptr);
 
-    pid_t pid = 0;
-    const int error = posix_spawn(&pid, storage.front().constData(), &setup.actions, &setup.attributes,
-                                  argv.data(), environ);
+    ChildStart start;
+    start.path = storage.front().constData();
+    start.argv = argv.data();
+    start.envp = environ;
+    start.dups[size_t(start.dupCount++)] = {out.writeEnd.get(), STDOUT_FILENO};
+    start.dups[size_t(start.dupCount++)] = {err.writeEnd.get(), STDERR_FILENO};
+    if (in)
+        start.dups[size_t(start.dupCount++)] = {in->readEnd.get(), STDIN_FILENO};
+
+    // Until exec the child may only take signals the way it will after it.
+    sigset_t all;
+    sigfillset(&all);
+    sigset_t previous;
+    ::pthread_sigmask(SIG_SETMASK, &all, &previous);
+    alignas(64) std::array<char, 32 * 1024> childStack;
+    const pid_t pid = ::clone(startChild, childStack.data() + childStack.size(), CLONE_VM | CLONE_VFORK | SIGCHLD,
+                              &start);
+    const int cloneError = errno;
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+
+    int error = pid < 0 ? cloneError : start.error;
+    if (pid > 0 && error != 0) {
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
     if (error != 0)
         throw ProcessRunner::LaunchError(executable + QStringLiteral(": ") + qt_error_string(error));
     return pid;
@@ -132,7 +186,8 @@ pid_t spawn(const QString &executable, const QStringList &arguments, const Pipe 
 
 // One output of the child, kept in blocks of fixed size: a single growing
 // array would be copied at each doubling, holding old and new at once, and
-// double the peak memory of a large output.
+// double the peak memory of a large output. The first block grows as needed,
+// since most outputs are a line or two.
 class OutputBlocks
 {
 public:
@@ -145,16 +200,12 @@ public:
     // the end of the stream or on an error.
     bool readFrom(int fd)
     {
-        if (m_blocks.isEmpty() || m_blocks.last().size() == blockSize)
-            m_blocks.append(QByteArray());
-        QByteArray &block = m_blocks.last();
-        const qsizetype used = block.size();
-        const qsizetype room = std::min(blockSize - used, ProcessRunner::maxOutputBytes + 1 - m_size);
-        block.resize(used + room);
-        const ssize_t count = ::read(fd, block.data() + used, size_t(room));
-        block.resize(used + std::max<qsizetype>(count, 0));
+        // As much as a pipe holds by default, read in one call.
+        std::array<char, 64 * 1024> chunk;
+        const qsizetype room = std::min<qsizetype>(qsizetype(chunk.size()), ProcessRunner::maxOutputBytes + 1 - m_size);
+        const ssize_t count = ::read(fd, chunk.data(), size_t(room));
         if (count > 0) {
-            m_size += count;
+            append(chunk.data(), count);
             return true;
         }
         return count < 0 && (errno == EINTR || errno == EAGAIN);
@@ -179,6 +230,23 @@ public:
     }
 
 private:
+    void append(const char *data, qsizetype count)
+    {
+        m_size += count;
+        while (count > 0) {
+            if (m_blocks.isEmpty() || m_blocks.last().size() == blockSize) {
+                m_blocks.append(QByteArray());
+                if (m_blocks.size() > 1)
+                    m_blocks.last().reserve(blockSize);
+            }
+            QByteArray &block = m_blocks.last();
+            const qsizetype part = std::min(count, blockSize - block.size());
+            block.append(data, part);
+            data += part;
+            count -= part;
+        }
+    }
+
     QList<QByteArray> m_blocks;
     qsizetype m_size = 0;
 };

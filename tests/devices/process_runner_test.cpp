@@ -180,6 +180,16 @@ TEST(ProcessRunner, ChildStartsWithBrokenPipesEndingIt)
     EXPECT_EQ(ignored & (1ULL << (SIGPIPE - 1)), 0u);
 }
 
+TEST(ProcessRunner, ChildStartsWithNoSignalBlocked)
+{
+    // Every signal is blocked around the start; the child must not keep that.
+    const auto result = runShell(QStringLiteral("grep '^SigBlk:' /proc/self/status"));
+    const QByteArray mask = result.stdoutBytes.mid(result.stdoutBytes.indexOf('\t') + 1).trimmed();
+    bool ok = false;
+    EXPECT_EQ(mask.toULongLong(&ok, 16), 0u) << result.stdoutBytes.toStdString();
+    EXPECT_TRUE(ok);
+}
+
 // In kB, from /proc/self/status; -1 when absent.
 qint64 statusKilobytes(const QByteArray &field)
 {
