@@ -354,6 +354,9 @@ TEST(DiskUsage, UnmeasurablePathsRunNothing)
         SCOPED_TRACE(path.value_or("absent").toStdString());
         EXPECT_EQ(runTask(SimulatorUsage::diskUsage(path, runner.tools())), std::nullopt);
     }
+    // Also when the caller says it checked: du would read "-rf" as options.
+    EXPECT_EQ(runTask(SimulatorUsage::measurableDiskUsage("-rf", runner.tools())), std::nullopt);
+    EXPECT_FALSE(SimulatorUsage::isMeasurable(QString("-rf")));
     QDir::setCurrent(previous);
     EXPECT_TRUE(runner.calls().isEmpty());
 }

@@ -37,20 +37,42 @@ QCoro::Task<QList<InstalledApp>> listedApps(SimulatorDevice device, SimulatorToo
     co_return co_await runInBackground(std::move(job));
 }
 
+// The folders of one app that du can measure, found on the background pool.
+struct MeasurableFolders {
+    QString bundleID;
+    std::optional<QString> bundle;
+    std::optional<QString> data;
+};
+
 QCoro::Task<QHash<QString, AppSizes>> measuredSizes(SimulatorDevice device, SimulatorTools tools,
                                                      QStringList bundleIDs)
 {
     const QByteArray json = co_await Simctl::listApps(device.udid, tools);
-    auto decode = [json] { return SimctlAppRecord::installedApps(json); };
-    const QList<InstalledApp> apps = co_await runInBackground(std::move(decode));
+    // Which folders exist is asked here, with the decoding, rather than in a
+    // trip to the pool of its own for each folder.
+    auto decode = [json, bundleIDs] {
+        const QSet<QString> wanted(bundleIDs.cbegin(), bundleIDs.cend());
+        QList<MeasurableFolders> folders;
+        for (const InstalledApp &app : SimctlAppRecord::installedApps(json)) {
+            if (!wanted.contains(app.bundleID))
+                continue;
+            const auto measurable = [](const std::optional<QString> &path) {
+                return SimulatorUsage::isMeasurable(path) ? path : std::nullopt;
+            };
+            folders.append(MeasurableFolders{app.bundleID, measurable(app.path), measurable(app.containerPath)});
+        }
+        return folders;
+    };
+    const QList<MeasurableFolders> folders = co_await runInBackground(std::move(decode));
 
-    const QSet<QString> wanted(bundleIDs.cbegin(), bundleIDs.cend());
     QHash<QString, AppSizes> sizes;
-    for (const InstalledApp &app : apps) {
-        if (!wanted.contains(app.bundleID))
-            continue;
-        const std::optional<qint64> staticBytes = co_await SimulatorUsage::diskUsage(app.path, tools);
-        const std::optional<qint64> dynamicBytes = co_await SimulatorUsage::diskUsage(app.containerPath, tools);
+    for (const MeasurableFolders &app : folders) {
+        std::optional<qint64> staticBytes;
+        std::optional<qint64> dynamicBytes;
+        if (app.bundle)
+            staticBytes = co_await SimulatorUsage::measurableDiskUsage(*app.bundle, tools);
+        if (app.data)
+            dynamicBytes = co_await SimulatorUsage::measurableDiskUsage(*app.data, tools);
         if (staticBytes || dynamicBytes)
             sizes.insert(app.bundleID, AppSizes{staticBytes, dynamicBytes});
     }

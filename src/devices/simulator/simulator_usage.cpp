@@ -38,12 +38,25 @@ QCoro::Task<std::optional<qint64>> diskUsage(std::optional<QString> path, Simula
         co_return std::nullopt;
     // A stat can hang on a slow or stale mount; keep it off the caller's
     // (main) thread.
-    auto check = [file = *path] { return QFileInfo::exists(file); };
-    const bool exists = co_await runInBackground(std::move(check));
-    if (!exists)
+    auto check = [file = *path] { return isMeasurable(file); };
+    const bool measurable = co_await runInBackground(std::move(check));
+    if (!measurable)
+        co_return std::nullopt;
+    co_return co_await measurableDiskUsage(*path, std::move(tools));
+}
+
+bool isMeasurable(const std::optional<QString> &path)
+{
+    return path && QDir::isAbsolutePath(*path) && QFileInfo::exists(*path);
+}
+
+QCoro::Task<std::optional<qint64>> measurableDiskUsage(QString path, SimulatorTools tools)
+{
+    // du would read a leading "-" as an option.
+    if (!QDir::isAbsolutePath(path))
         co_return std::nullopt;
     // A named local: g++ 12 mishandles temporaries inside a co_await.
-    const QStringList arguments{QStringLiteral("-sk"), *path};
+    const QStringList arguments{QStringLiteral("-sk"), path};
     ProcessRunner::Result result;
     try {
         result = co_await tools.run(tools.du, arguments, std::nullopt);
