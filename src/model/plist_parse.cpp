@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <map>
 #include <memory>
 
 namespace brindlecap {
@@ -101,7 +102,7 @@ private:
         list.reserve(count);
         for (uint32_t i = 0; i < count && !tooDeep; ++i)
             list.append(convert(plist_array_get_item(node, i), depth));
-        return PlistValue(list);
+        return PlistValue(std::move(list));
     }
 
     PlistValue convertDictionary(plist_t node, int depth)
@@ -110,7 +111,8 @@ private:
             tooDeep = true;
             return PlistValue();
         }
-        QVariantMap map;
+        // Built as a std::map so that keys and values move in.
+        std::map<QString, QVariant> map;
         plist_dict_iter iter = nullptr;
         plist_dict_new_iter(node, &iter);
         while (iter && !tooDeep) {
@@ -119,15 +121,18 @@ private:
             plist_dict_next_item(node, iter, &key, &value);
             if (!key)
                 break;
-            const QString name = QString::fromUtf8(key);
+            QString name = QString::fromUtf8(key);
             std::free(key);
             PlistValue converted = expandedKeys && !expandedKeys->contains(name) ? outline(value, depth)
                                                                                  : convert(value, depth);
+            // Writers mostly store keys sorted, so the end is the usual place;
+            // a wrong hint costs one comparison, and a repeated key still
+            // replaces the earlier value.
             if (converted.isValid())
-                map.insert(name, converted);
+                map.insert_or_assign(map.end(), std::move(name), std::move(converted));
         }
         std::free(iter);
-        return PlistValue(map);
+        return PlistValue(QVariantMap(std::move(map)));
     }
 
     // A container as an empty one of its kind, nested within the same limit
