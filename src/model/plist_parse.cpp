@@ -1,5 +1,6 @@
 #include "plist_parse.h"
 
+#include "binary_plist_reader.h"
 #include "openstep_parser.h"
 #include "plist_prescan.h"
 
@@ -183,13 +184,22 @@ private:
     }
 };
 
-std::optional<PlistValue> parseWithLibplist(const QByteArray &bytes, const QSet<QString> *expandedKeys)
+enum class Reader { plainBinaryFirst, libplistOnly };
+
+std::optional<PlistValue> parseWithLibplist(const QByteArray &bytes, const QSet<QString> *expandedKeys,
+                                            Reader reader = Reader::plainBinaryFirst)
 {
     if (bytes.isEmpty() || bytes.size() > qsizetype(std::numeric_limits<uint32_t>::max()))
         return std::nullopt;
     const std::optional<QByteArray> readable = plistWithinLimits(bytes, maxDepth);
     if (!readable)
         return std::nullopt;
+    // libplist builds a tree of its own first, and then frees it: most of
+    // the time a purchase record takes.
+    if (reader == Reader::plainBinaryFirst) {
+        if (auto value = readPlainBinaryPlist(*readable, expandedKeys))
+            return value;
+    }
     plist_t raw = nullptr;
     plist_from_memory(readable->constData(), uint32_t(readable->size()), &raw);
     if (!raw)
@@ -222,6 +232,11 @@ std::optional<PlistValue> parsePlistOutline(const QByteArray &bytes, PlistForms 
     if (forms == PlistForms::anyIncludingOpenStep)
         return parseOpenStepPlist(bytes);
     return std::nullopt;
+}
+
+std::optional<PlistValue> parsePlistThroughLibplist(const QByteArray &bytes, const QSet<QString> *expandedKeys)
+{
+    return parseWithLibplist(bytes, expandedKeys, Reader::libplistOnly);
 }
 
 PlistValue plistFromJson(const QJsonValue &value)
