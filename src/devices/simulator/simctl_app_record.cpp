@@ -89,14 +89,21 @@ std::optional<QByteArray> SimctlAppRecord::readInfoPlistFile(const QString &file
     return readBoundedRegularFile(filePath);
 }
 
-QList<InstalledApp> SimctlAppRecord::installedApps(const QByteArray &json, const InfoPlistReader &readInfoPlist)
+QList<std::pair<QString, SimctlAppRecord>> SimctlAppRecord::records(const QByteArray &json)
 {
     const QJsonObject top = json::asObject(documentRoot(json), {});
-    // Decode everything first: a bad record anywhere fails the whole list
-    // before any Info.plist is read.
     QList<std::pair<QString, SimctlAppRecord>> records;
+    records.reserve(top.size());
     for (auto it = top.begin(); it != top.end(); ++it)
         records.append({it.key(), fromJson(it.value(), {it.key()})});
+    return records;
+}
+
+QList<InstalledApp> SimctlAppRecord::installedApps(const QByteArray &json, const InfoPlistReader &readInfoPlist)
+{
+    // Decode everything first: a bad record anywhere fails the whole list
+    // before any Info.plist is read. The parsed document is gone by then.
+    const QList<std::pair<QString, SimctlAppRecord>> records = SimctlAppRecord::records(json);
 
     QList<InstalledApp> apps;
     apps.reserve(records.size());
@@ -106,11 +113,20 @@ QList<InstalledApp> SimctlAppRecord::installedApps(const QByteArray &json, const
     return apps;
 }
 
-InstalledApp SimctlAppRecord::installedApp(const QString &bundleID, const InfoPlistReader &readInfoPlist) const
+InstalledApp SimctlAppRecord::locatedApp(const QString &bundleID) const
 {
     InstalledApp app;
     app.bundleID = bundleID;
     app.displayName = CFBundleDisplayName.value_or(CFBundleName.value_or(bundleID));
+    app.path = Path;
+    if (DataContainer)
+        app.containerPath = filePath(*DataContainer);
+    return app;
+}
+
+InstalledApp SimctlAppRecord::installedApp(const QString &bundleID, const InfoPlistReader &readInfoPlist) const
+{
+    InstalledApp app = locatedApp(bundleID);
     app.version = CFBundleShortVersionString;
     app.build = CFBundleVersion;
     // Unlike device records, a simulator record without a type is not a user app.
@@ -123,9 +139,6 @@ InstalledApp SimctlAppRecord::installedApp(const QString &bundleID, const InfoPl
         for (const QString &tag : *SBAppTags)
             app.isHidden = app.isHidden || DeviceAppRecords::hiddenTags().contains(tag);
     }
-    app.path = Path;
-    if (DataContainer)
-        app.containerPath = filePath(*DataContainer);
     app.capabilities = AppCapabilities::read(infoDictionary(Path, readInfoPlist), std::nullopt,
                                              GroupContainers ? GroupContainers->keys() : QStringList());
 
