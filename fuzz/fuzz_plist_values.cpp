@@ -4,6 +4,7 @@
 #include "itunes_info.h"
 #include "pin_test_environment.h"
 #include "plist_depth.h"
+#include "plist_difference.h"
 #include "plist_parse.h"
 #include "plist_readers.h"
 
@@ -59,6 +60,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray bytes = fuzz::bytesOf(data, size);
     // The same bytes as the data of a purchase record.
     readEveryWay(PlistValue(bytes));
+
+    // Binary lists are mostly read without libplist, and must read the same.
+    const std::optional<PlistValue> own = parsePlist(bytes, PlistForms::xmlOrBinary);
+    const std::optional<PlistValue> throughLibplist = parsePlistThroughLibplist(bytes, nullptr);
+    FUZZ_CHECK(own.has_value() == throughLibplist.has_value()
+                   && (!own || !test::plistDifference(*own, *throughLibplist)),
+               "the binary reader and libplist disagree");
 
     const std::optional<PlistValue> root = parsePlist(bytes, PlistForms::anyIncludingOpenStep);
     if (!root)

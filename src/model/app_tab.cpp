@@ -1,18 +1,13 @@
 #include "app_tab.h"
 
+#include "overloaded.h"
+
 #include <QCoreApplication>
 #include <QHashFunctions>
 
 namespace brindlecap {
 
 namespace {
-
-template <class... Ts>
-struct Overloaded : Ts... {
-    using Ts::operator()...;
-};
-template <class... Ts>
-Overloaded(Ts...) -> Overloaded<Ts...>;
 
 QString statusTitle(Staleness staleness)
 {

@@ -1,7 +1,6 @@
 #include "bounded_file_reader.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <cerrno>
@@ -38,13 +37,18 @@ private:
 
 std::optional<QByteArray> readBoundedRegularFile(const QString &path, qint64 maxBytes)
 {
-    if (maxBytes < 0 || !QFileInfo(path).isFile())
+    // A NUL would cut the path short: another file would be read.
+    const QByteArray name = QFile::encodeName(path);
+    if (maxBytes < 0 || name.contains('\0'))
+        return std::nullopt;
+    // Opening a device may act on it, so only a regular file is opened.
+    struct stat status {};
+    if (::stat(name.constData(), &status) != 0 || !S_ISREG(status.st_mode))
         return std::nullopt;
 
     // The path may be swapped for a FIFO after the check: O_NONBLOCK keeps
     // the open from waiting for a writer, and fstat decides on what was opened.
-    const FileDescriptor file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    struct stat status {};
+    const FileDescriptor file(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (file.get() < 0 || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode))
         return std::nullopt;
 
@@ -65,6 +69,10 @@ std::optional<QByteArray> readBoundedRegularFile(const QString &path, qint64 max
         if (count == 0)
             break;
         total += count;
+        // A short read that ends where fstat said the file ends is its end:
+        // asking again would only return nothing.
+        if (total == status.st_size && total < bytes.size())
+            break;
     }
     if (total > maxBytes)
         return std::nullopt;

@@ -41,23 +41,48 @@ QList<qint64> readDeviceFamilies(const PlistValue &value)
     return families;
 }
 
+// Texts met so far. Apps declare a handful of schemes, and a short list is
+// searched faster than a hash is built; a long one moves into a set.
+class FirstSeen
+{
+public:
+    // Whether text was not met before.
+    bool insert(const QString &text)
+    {
+        if (m_set.isEmpty()) {
+            if (m_list.contains(text))
+                return false;
+            m_list.append(text);
+            if (m_list.size() > maxListed)
+                m_set = QSet<QString>(m_list.cbegin(), m_list.cend());
+            return true;
+        }
+        if (m_set.contains(text))
+            return false;
+        m_set.insert(text);
+        return true;
+    }
+
+private:
+    static constexpr qsizetype maxListed = 16;
+    QStringList m_list;
+    QSet<QString> m_set;
+};
+
 QStringList readUrlSchemes(const PlistValue &value)
 {
     QStringList schemes;
     if (value.typeId() != QMetaType::QVariantList)
         return schemes;
     // "MyApp" and "myapp" open the same links; the first spelling is kept.
-    QSet<QString> seen;
+    FirstSeen seen;
     for (const PlistValue &type : value.toList()) {
         const auto typeDictionary = plistDictionary(type);
         if (!typeDictionary)
             continue;
         for (const QString &scheme : plistStringArray(typeDictionary->value(QStringLiteral("CFBundleURLSchemes")))) {
-            const QString folded = scheme.toLower();
-            if (seen.contains(folded))
-                continue;
-            seen.insert(folded);
-            schemes.append(scheme);
+            if (seen.insert(scheme.toLower()))
+                schemes.append(scheme);
         }
     }
     return schemes;

@@ -1,5 +1,6 @@
 #include "plist_parse.h"
 
+#include "binary_plist_reader.h"
 #include "openstep_parser.h"
 #include "plist_prescan.h"
 
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <map>
 #include <memory>
 
 namespace brindlecap {
@@ -101,7 +103,7 @@ private:
         list.reserve(count);
         for (uint32_t i = 0; i < count && !tooDeep; ++i)
             list.append(convert(plist_array_get_item(node, i), depth));
-        return PlistValue(list);
+        return PlistValue(std::move(list));
     }
 
     PlistValue convertDictionary(plist_t node, int depth)
@@ -110,7 +112,8 @@ private:
             tooDeep = true;
             return PlistValue();
         }
-        QVariantMap map;
+        // Built as a std::map so that keys and values move in.
+        std::map<QString, QVariant> map;
         plist_dict_iter iter = nullptr;
         plist_dict_new_iter(node, &iter);
         while (iter && !tooDeep) {
@@ -119,15 +122,18 @@ private:
             plist_dict_next_item(node, iter, &key, &value);
             if (!key)
                 break;
-            const QString name = QString::fromUtf8(key);
+            QString name = QString::fromUtf8(key);
             std::free(key);
             PlistValue converted = expandedKeys && !expandedKeys->contains(name) ? outline(value, depth)
                                                                                  : convert(value, depth);
+            // Writers mostly store keys sorted, so the end is the usual place;
+            // a wrong hint costs one comparison, and a repeated key still
+            // replaces the earlier value.
             if (converted.isValid())
-                map.insert(name, converted);
+                map.insert_or_assign(map.end(), std::move(name), std::move(converted));
         }
         std::free(iter);
-        return PlistValue(map);
+        return PlistValue(QVariantMap(std::move(map)));
     }
 
     // A container as an empty one of its kind, nested within the same limit
@@ -178,13 +184,22 @@ private:
     }
 };
 
-std::optional<PlistValue> parseWithLibplist(const QByteArray &bytes, const QSet<QString> *expandedKeys)
+enum class Reader { plainBinaryFirst, libplistOnly };
+
+std::optional<PlistValue> parseWithLibplist(const QByteArray &bytes, const QSet<QString> *expandedKeys,
+                                            Reader reader = Reader::plainBinaryFirst)
 {
     if (bytes.isEmpty() || bytes.size() > qsizetype(std::numeric_limits<uint32_t>::max()))
         return std::nullopt;
     const std::optional<QByteArray> readable = plistWithinLimits(bytes, maxDepth);
     if (!readable)
         return std::nullopt;
+    // libplist builds a tree of its own first, and then frees it: most of
+    // the time a purchase record takes.
+    if (reader == Reader::plainBinaryFirst) {
+        if (auto value = readPlainBinaryPlist(*readable, expandedKeys))
+            return value;
+    }
     plist_t raw = nullptr;
     plist_from_memory(readable->constData(), uint32_t(readable->size()), &raw);
     if (!raw)
@@ -217,6 +232,11 @@ std::optional<PlistValue> parsePlistOutline(const QByteArray &bytes, PlistForms 
     if (forms == PlistForms::anyIncludingOpenStep)
         return parseOpenStepPlist(bytes);
     return std::nullopt;
+}
+
+std::optional<PlistValue> parsePlistThroughLibplist(const QByteArray &bytes, const QSet<QString> *expandedKeys)
+{
+    return parseWithLibplist(bytes, expandedKeys, Reader::libplistOnly);
 }
 
 PlistValue plistFromJson(const QJsonValue &value)

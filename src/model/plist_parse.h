@@ -28,6 +28,11 @@ std::optional<PlistValue> parsePlist(const QByteArray &bytes, PlistForms forms);
 std::optional<PlistValue> parsePlistOutline(const QByteArray &bytes, PlistForms forms,
                                             const QSet<QString> &expandedKeys);
 
+// The XML and binary reading of parsePlist (or, given expandedKeys, of
+// parsePlistOutline) with libplist alone: what its own binary reader is held
+// to wherever that one answers.
+std::optional<PlistValue> parsePlistThroughLibplist(const QByteArray &bytes, const QSet<QString> *expandedKeys);
+
 // JSON converted from a property list (the simulator tool's output): null
 // becomes absent, integral numbers become qint64.
 PlistValue plistFromJson(const QJsonValue &value);

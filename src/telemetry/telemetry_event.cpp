@@ -1,17 +1,8 @@
 #include "telemetry_event.h"
 
+#include "overloaded.h"
+
 namespace brindlecap {
-
-namespace {
-
-template <class... Handlers>
-struct Overloaded : Handlers... {
-    using Handlers::operator()...;
-};
-template <class... Handlers>
-Overloaded(Handlers...) -> Overloaded<Handlers...>;
-
-} // namespace
 
 TelemetryEvent TelemetryEvent::appLaunched(bool firstLaunch, bool appStoreCheckOn, bool updateChecksOn)
 {

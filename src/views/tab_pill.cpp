@@ -1,5 +1,6 @@
 #include "tab_pill.h"
 
+#include "overloaded.h"
 #include "text_styles.h"
 
 #include <QFontMetrics>
@@ -15,13 +16,6 @@ constexpr int kPaddingX = 10;
 constexpr int kPaddingY = 5;
 constexpr int kDot = 7;
 constexpr int kSpacing = 6;
-
-template <class... Ts>
-struct Overloaded : Ts... {
-    using Ts::operator()...;
-};
-template <class... Ts>
-Overloaded(Ts...) -> Overloaded<Ts...>;
 
 QFont pillFont(bool selected)
 {

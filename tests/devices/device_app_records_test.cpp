@@ -368,7 +368,15 @@ INSTANTIATE_TEST_SUITE_P(
         RawTextCase{"200 characters of more code units stay whole", listOf(QString(195, QLatin1Char('x')) + family),
                     "[\"" + QString(195, QLatin1Char('x')) + family + "\"]"},
         RawTextCase{"an emoji across the cut stays whole", listOf(x196 + family + QString(10, QLatin1Char('x'))),
-                    "[\"" + x196 + family + "x" + QChar(0x2026)}),
+                    "[\"" + x196 + family + "x" + QChar(0x2026)},
+        RawTextCase{"an accent on the 200th character stays with it",
+                    listOf(QString(197, QLatin1Char('x')) + QStringLiteral("e\u0301") + QString(10, QLatin1Char('x'))),
+                    "[\"" + QString(197, QLatin1Char('x')) + QStringLiteral("e\u0301") + QChar(0x2026)},
+        RawTextCase{"a carriage return before a cut newline",
+                    listOf(QString(197, QLatin1Char('x')) + "\r\n" + QString(10, QLatin1Char('x'))),
+                    "[\"" + QString(197, QLatin1Char('x')) + "\r" + QChar(0x2026)},
+        RawTextCase{"empty containers", pl::dict({{"a", pl::array({})}, {"b", pl::dict({})}}),
+                    "{\"a\": [], \"b\": {}}"}),
     [](const auto &info) { return caseName(info.param.name, info.index); });
 
 TEST(RawAttributeTextCut, EndsAt201UserPerceivedCharacters)

@@ -372,4 +372,30 @@ TEST(SimctlAppRecordInfoPlist, AnInjectedReaderReplacesTheFileReads)
     }
 }
 
+// The file asked for is the bundle's Info.plist however the path ends.
+TEST(SimctlAppRecordInfoPlist, AsksForTheInfoPlistInsideTheBundlePath)
+{
+    const std::pair<QString, QString> cases[] = {
+        {"/a/App.app", "/a/App.app/Info.plist"},
+        {"/a/App.app/", "/a/App.app/Info.plist"},
+        {"/a/App.app//", "/a/App.app/Info.plist"},
+        {"/", "/Info.plist"},
+        {"//", "/Info.plist"},
+        {"App.app", "App.app/Info.plist"},
+        {"", "./Info.plist"},
+    };
+    for (const auto &[bundlePath, expected] : cases) {
+        SCOPED_TRACE(bundlePath.toStdString());
+        QStringList asked;
+        const SimctlAppRecord::InfoPlistReader reader = [&asked](const QString &path) -> std::optional<QByteArray> {
+            asked.append(path);
+            return std::nullopt;
+        };
+        SimctlAppRecord::installedApps(appList({{"com.example.app", userWith({{"Path", bundlePath}})}}), reader);
+        EXPECT_EQ(asked, QStringList{expected});
+        // The same as the folder's own answer.
+        EXPECT_EQ(expected, QDir(bundlePath).filePath("Info.plist"));
+    }
+}
+
 } // namespace

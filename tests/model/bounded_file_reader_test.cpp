@@ -75,4 +75,11 @@ TEST_F(BoundedFileReaderTest, RefusesWhatIsNotARegularFile)
     EXPECT_EQ(readBoundedRegularFile("/dev/zero"), std::nullopt);
 }
 
+TEST_F(BoundedFileReaderTest, RefusesAPathThatANulWouldCutShort)
+{
+    const QString file = write("file", "x");
+    EXPECT_EQ(readBoundedRegularFile(file + QChar(u'\0') + QStringLiteral("/elsewhere")), std::nullopt);
+    EXPECT_EQ(readBoundedRegularFile(QString()), std::nullopt);
+}
+
 } // namespace

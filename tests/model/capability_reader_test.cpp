@@ -20,6 +20,28 @@ QVariantMap map(Entries entries)
     return pl::dict(entries).toMap();
 }
 
+// s0 … s29, each repeated in capitals right away and again at the end, so
+// that repeats are met both while few schemes are known and after many.
+PlistValue manySchemes()
+{
+    QVariantList schemes;
+    for (int i = 0; i < 30; ++i) {
+        schemes.append(pl::text(QStringLiteral("s%1").arg(i)));
+        schemes.append(pl::text(QStringLiteral("S%1").arg(i)));
+    }
+    for (int i = 0; i < 30; ++i)
+        schemes.append(pl::text(QStringLiteral("S%1").arg(i)));
+    return PlistValue(schemes);
+}
+
+QStringList manySchemesKept()
+{
+    QStringList kept;
+    for (int i = 0; i < 30; ++i)
+        kept.append(QStringLiteral("s%1").arg(i));
+    return kept;
+}
+
 struct ReaderCase {
     std::string name;
     QVariantMap info;
@@ -108,6 +130,9 @@ INSTANTIATE_TEST_SUITE_P(
                                                pl::array({pl::text(" a"), pl::text(""), pl::text("a"),
                                                           pl::text(""), pl::integer(3)})}})})}}),
                    std::nullopt, {}, [](auto &c) { c.urlSchemes = {" a", "", "a"}; }},
+        ReaderCase{"many schemes: duplicates caught before and after the first twenty",
+                   map({{"CFBundleURLTypes", pl::array({pl::dict({{"CFBundleURLSchemes", manySchemes()}})})}}),
+                   std::nullopt, {}, [](auto &c) { c.urlSchemes = manySchemesKept(); }},
         ReaderCase{"URL types as a dictionary give no schemes",
                    map({{"CFBundleURLTypes",
                          pl::dict({{"CFBundleURLSchemes", pl::array({pl::text("myapp")})}})}}),

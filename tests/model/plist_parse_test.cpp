@@ -1,5 +1,7 @@
 #include "case_name.h"
+#include "libplist_bytes.h"
 #include "plist_builder.h"
+#include "plist_difference.h"
 #include "plist_parse.h"
 
 #include <QJsonArray>
@@ -14,70 +16,17 @@
 using namespace brindlecap;
 using namespace Qt::StringLiterals;
 namespace pl = brindlecap::test::pl;
+using brindlecap::test::toBinary;
+using brindlecap::test::xmlDocument;
+using brindlecap::test::xmlToBinary;
 
 namespace {
 
-// QVariant's operator== compares numbers across types (qint64 5 == double 5),
-// and the readers care about the exact kind, so compare kind by kind.
-::testing::AssertionResult samePlist(const PlistValue &actual, const PlistValue &expected, const QString &at = u"root"_s)
+::testing::AssertionResult samePlist(const PlistValue &actual, const PlistValue &expected)
 {
-    if (actual.typeId() != expected.typeId()) {
-        return ::testing::AssertionFailure() << at.toStdString() << ": kind " << actual.typeName() << " instead of "
-                                             << expected.typeName();
-    }
-    if (expected.typeId() == QMetaType::QVariantList) {
-        const QVariantList a = actual.toList();
-        const QVariantList e = expected.toList();
-        if (a.size() != e.size())
-            return ::testing::AssertionFailure() << at.toStdString() << ": " << a.size() << " elements";
-        for (qsizetype i = 0; i < e.size(); ++i) {
-            if (auto r = samePlist(a[i], e[i], at + u'[' + QString::number(i) + u']'); !r)
-                return r;
-        }
-        return ::testing::AssertionSuccess();
-    }
-    if (expected.typeId() == QMetaType::QVariantMap) {
-        const QVariantMap a = actual.toMap();
-        const QVariantMap e = expected.toMap();
-        if (a.keys() != e.keys())
-            return ::testing::AssertionFailure() << at.toStdString() << ": keys "
-                                                 << a.keys().join(u',').toStdString();
-        for (const QString &key : e.keys()) {
-            if (auto r = samePlist(a[key], e[key], at + u'.' + key); !r)
-                return r;
-        }
-        return ::testing::AssertionSuccess();
-    }
-    if (actual != expected)
-        return ::testing::AssertionFailure() << at.toStdString() << ": " << actual.toString().toStdString();
+    if (const std::optional<QString> difference = test::plistDifference(actual, expected))
+        return ::testing::AssertionFailure() << difference->toStdString();
     return ::testing::AssertionSuccess();
-}
-
-// A binary property list written by libplist itself from a node tree.
-QByteArray toBinary(plist_t root)
-{
-    char *bytes = nullptr;
-    uint32_t length = 0;
-    plist_to_bin(root, &bytes, &length);
-    QByteArray result(bytes, qsizetype(length));
-    plist_to_bin_free(bytes);
-    plist_free(root);
-    return result;
-}
-
-QByteArray xmlToBinary(const QByteArray &xml)
-{
-    plist_t root = nullptr;
-    plist_from_xml(xml.constData(), uint32_t(xml.size()), &root);
-    EXPECT_NE(root, nullptr) << "fixture XML does not parse";
-    return toBinary(root);
-}
-
-QByteArray xmlDocument(const QByteArray &body)
-{
-    return R"(<?xml version="1.0" encoding="UTF-8"?>
-<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
-<plist version="1.0">)" + body + "</plist>\n";
 }
 
 QByteArray nestedXmlArrays(int depth)

@@ -7,10 +7,11 @@
 #include "plist_parse.h"
 #include "plist_readers.h"
 
-#include <QDir>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QUrl>
+
+#include <array>
 
 namespace brindlecap {
 
@@ -21,13 +22,68 @@ bool flag(const std::optional<QString> &text)
     return text && plistBool(PlistValue(*text));
 }
 
+using TextField = std::optional<QString> SimctlAppRecord::*;
+
+struct TextKey {
+    QString key;
+    TextField field;
+};
+
+// The record's text fields by key, in key order. The keys are built once:
+// every app's raw attributes share them instead of holding copies.
+const std::array<TextKey, 16> &textKeys()
+{
+    static const std::array<TextKey, 16> keys{{
+        {QStringLiteral("ApplicationType"), &SimctlAppRecord::ApplicationType},
+        {QStringLiteral("Bundle"), &SimctlAppRecord::Bundle},
+        {QStringLiteral("BundleContainer"), &SimctlAppRecord::BundleContainer},
+        {QStringLiteral("CFBundleDisplayName"), &SimctlAppRecord::CFBundleDisplayName},
+        {QStringLiteral("CFBundleExecutable"), &SimctlAppRecord::CFBundleExecutable},
+        {QStringLiteral("CFBundleIdentifier"), &SimctlAppRecord::CFBundleIdentifier},
+        {QStringLiteral("CFBundleName"), &SimctlAppRecord::CFBundleName},
+        {QStringLiteral("CFBundleShortVersionString"), &SimctlAppRecord::CFBundleShortVersionString},
+        {QStringLiteral("CFBundleVersion"), &SimctlAppRecord::CFBundleVersion},
+        {QStringLiteral("DataContainer"), &SimctlAppRecord::DataContainer},
+        {QStringLiteral("IsAppClip"), &SimctlAppRecord::IsAppClip},
+        {QStringLiteral("IsDeveloperApp"), &SimctlAppRecord::IsDeveloperApp},
+        {QStringLiteral("IsFirstParty"), &SimctlAppRecord::IsFirstParty},
+        {QStringLiteral("IsHidden"), &SimctlAppRecord::IsHidden},
+        {QStringLiteral("IsRemovable"), &SimctlAppRecord::IsRemovable},
+        {QStringLiteral("Path"), &SimctlAppRecord::Path},
+    }};
+    return keys;
+}
+
+const QString &tagsKey()
+{
+    static const QString key = QStringLiteral("SBAppTags");
+    return key;
+}
+
+// What QDir(bundlePath).filePath("Info.plist") gives, without building a QDir.
+QString infoPlistPath(const QString &bundlePath)
+{
+    const QLatin1String name("Info.plist");
+    QStringView folder = bundlePath;
+    if (folder.isEmpty())
+        folder = u".";
+    else if (folder.size() > 1 && folder.endsWith(u'/'))
+        folder.chop(1);
+    QString path;
+    path.reserve(folder.size() + 1 + name.size());
+    path.append(folder);
+    if (!path.endsWith(u'/'))
+        path.append(u'/');
+    return path.append(name);
+}
+
 // An Info.plist that cannot be read or parsed counts as an empty one.
 QVariantMap infoDictionary(const std::optional<QString> &bundlePath,
                            const SimctlAppRecord::InfoPlistReader &readInfoPlist)
 {
     if (!bundlePath)
         return {};
-    const std::optional<QByteArray> bytes = readInfoPlist(QDir(*bundlePath).filePath(QStringLiteral("Info.plist")));
+    const std::optional<QByteArray> bytes = readInfoPlist(infoPlistPath(*bundlePath));
     if (!bytes)
         return {};
     const std::optional<PlistValue> info = parsePlist(*bytes, PlistForms::xmlOrBinary);
@@ -54,19 +110,15 @@ QJsonValue documentRoot(const QByteArray &json)
 SimctlAppRecord SimctlAppRecord::fromJson(const QJsonValue &value, const QStringList &path)
 {
     const QJsonObject object = json::asObject(value, path);
-    const auto text = [&](const char *key) { return json::optionalString(object, QLatin1String(key), path); };
 
     SimctlAppRecord record;
-    record.ApplicationType = text("ApplicationType");
-    record.Bundle = text("Bundle");
-    record.BundleContainer = text("BundleContainer");
-    record.CFBundleDisplayName = text("CFBundleDisplayName");
-    record.CFBundleExecutable = text("CFBundleExecutable");
-    record.CFBundleIdentifier = text("CFBundleIdentifier");
-    record.CFBundleName = text("CFBundleName");
-    record.CFBundleShortVersionString = text("CFBundleShortVersionString");
-    record.CFBundleVersion = text("CFBundleVersion");
-    record.DataContainer = text("DataContainer");
+    for (const auto &[key, field] : textKeys()) {
+        const auto found = object.constFind(key);
+        if (found == object.constEnd() || found->isNull())
+            continue;
+        // The path is built only for the error it names.
+        record.*field = found->isString() ? found->toString() : json::asString(*found, json::appended(path, key));
+    }
     if (const auto groups = json::optionalObject(object, QStringLiteral("GroupContainers"), path)) {
         const QStringList groupsPath = json::appended(path, QStringLiteral("GroupContainers"));
         QMap<QString, QString> map;
@@ -74,13 +126,7 @@ SimctlAppRecord SimctlAppRecord::fromJson(const QJsonValue &value, const QString
             map.insert(it.key(), json::asString(it.value(), json::appended(groupsPath, it.key())));
         record.GroupContainers = std::move(map);
     }
-    record.IsAppClip = text("IsAppClip");
-    record.IsDeveloperApp = text("IsDeveloperApp");
-    record.IsFirstParty = text("IsFirstParty");
-    record.IsHidden = text("IsHidden");
-    record.IsRemovable = text("IsRemovable");
-    record.Path = text("Path");
-    record.SBAppTags = json::optionalStringArray(object, QStringLiteral("SBAppTags"), path);
+    record.SBAppTags = json::optionalStringArray(object, tagsKey(), path);
     return record;
 }
 
@@ -94,15 +140,19 @@ QList<std::pair<QString, SimctlAppRecord>> SimctlAppRecord::records(const QByteA
     const QJsonObject top = json::asObject(documentRoot(json), {});
     QList<std::pair<QString, SimctlAppRecord>> records;
     records.reserve(top.size());
-    for (auto it = top.begin(); it != top.end(); ++it)
-        records.append({it.key(), fromJson(it.value(), {it.key()})});
+    for (auto it = top.begin(); it != top.end(); ++it) {
+        QString bundleID = it.key();
+        SimctlAppRecord record = fromJson(it.value(), {bundleID});
+        records.append({std::move(bundleID), std::move(record)});
+    }
     return records;
 }
 
 QList<InstalledApp> SimctlAppRecord::installedApps(const QByteArray &json, const InfoPlistReader &readInfoPlist)
 {
     // Decode everything first: a bad record anywhere fails the whole list
-    // before any Info.plist is read. The parsed document is gone by then.
+    // before any Info.plist is read. The document is let go before the apps
+    // are built, so the two are never held at once.
     const QList<std::pair<QString, SimctlAppRecord>> records = SimctlAppRecord::records(json);
 
     QList<InstalledApp> apps;
@@ -142,30 +192,12 @@ InstalledApp SimctlAppRecord::installedApp(const QString &bundleID, const InfoPl
     app.capabilities = AppCapabilities::read(infoDictionary(Path, readInfoPlist), std::nullopt,
                                              GroupContainers ? GroupContainers->keys() : QStringList());
 
-    const std::pair<const char *, const std::optional<QString> *> texts[] = {
-        {"ApplicationType", &ApplicationType},
-        {"Bundle", &Bundle},
-        {"BundleContainer", &BundleContainer},
-        {"CFBundleDisplayName", &CFBundleDisplayName},
-        {"CFBundleExecutable", &CFBundleExecutable},
-        {"CFBundleIdentifier", &CFBundleIdentifier},
-        {"CFBundleName", &CFBundleName},
-        {"CFBundleShortVersionString", &CFBundleShortVersionString},
-        {"CFBundleVersion", &CFBundleVersion},
-        {"DataContainer", &DataContainer},
-        {"IsAppClip", &IsAppClip},
-        {"IsDeveloperApp", &IsDeveloperApp},
-        {"IsFirstParty", &IsFirstParty},
-        {"IsHidden", &IsHidden},
-        {"IsRemovable", &IsRemovable},
-        {"Path", &Path},
-    };
-    for (const auto &[key, value] : texts) {
-        if (*value)
-            app.rawAttributes.insert(QLatin1String(key), **value);
+    for (const auto &[key, field] : textKeys()) {
+        if (const std::optional<QString> &value = this->*field)
+            app.rawAttributes.insert(key, *value);
     }
     if (SBAppTags)
-        app.rawAttributes.insert(QStringLiteral("SBAppTags"), SBAppTags->join(QStringLiteral(", ")));
+        app.rawAttributes.insert(tagsKey(), SBAppTags->join(QStringLiteral(", ")));
     return app;
 }
 

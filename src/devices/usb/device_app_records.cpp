@@ -65,8 +65,6 @@ QString iTunesMetadataSummary(const std::optional<QVariantMap> &metadata)
     return QStringLiteral("present (parsed); keys: ") + keys.join(QStringLiteral(", "));
 }
 
-QString describe(const PlistValue &value, int depth);
-
 QString scalarText(const PlistValue &value)
 {
     switch (value.typeId()) {
@@ -86,39 +84,66 @@ QString scalarText(const PlistValue &value)
 }
 
 // JSON-like and on one line, so that equal values always read the same.
-QString describe(const PlistValue &value, int depth)
+// Written into one text rather than joined from parts.
+void describe(const PlistValue &value, int depth, QString &out)
 {
     switch (value.typeId()) {
     case QMetaType::Bool:
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+        out += value.toBool() ? u"true" : u"false";
+        return;
     case QMetaType::LongLong:
     case QMetaType::Double:
     case QMetaType::QByteArray:
-        return scalarText(value);
+        out += scalarText(value);
+        return;
     case QMetaType::QDateTime:
+        out += QLatin1Char('"') + scalarText(value) + QLatin1Char('"');
+        return;
     case QMetaType::QString:
-        return QLatin1Char('"') + (value.typeId() == QMetaType::QString ? value.toString() : scalarText(value))
-            + QLatin1Char('"');
+        out += QLatin1Char('"');
+        out += *static_cast<const QString *>(value.constData());
+        out += QLatin1Char('"');
+        return;
     case QMetaType::QVariantList: {
-        if (depth >= maxDescriptionDepth)
-            return QStringLiteral("[…]");
-        QStringList items;
-        for (const PlistValue &item : value.toList())
-            items.append(describe(item, depth + 1));
-        return QLatin1Char('[') + items.join(QStringLiteral(", ")) + QLatin1Char(']');
+        if (depth >= maxDescriptionDepth) {
+            out += u"[…]";
+            return;
+        }
+        out += QLatin1Char('[');
+        bool first = true;
+        for (const PlistValue &item : *static_cast<const QVariantList *>(value.constData())) {
+            if (!first)
+                out += u", ";
+            first = false;
+            describe(item, depth + 1, out);
+        }
+        out += QLatin1Char(']');
+        return;
     }
     case QMetaType::QVariantMap: {
-        if (depth >= maxDescriptionDepth)
-            return QStringLiteral("{…}");
-        QStringList entries;
-        const QVariantMap map = value.toMap();
-        for (auto it = map.cbegin(); it != map.cend(); ++it)
-            entries.append(QLatin1Char('"') + it.key() + QStringLiteral("\": ") + describe(it.value(), depth + 1));
-        return QLatin1Char('{') + entries.join(QStringLiteral(", ")) + QLatin1Char('}');
+        if (depth >= maxDescriptionDepth) {
+            out += u"{…}";
+            return;
+        }
+        out += QLatin1Char('{');
+        const QVariantMap &map = *static_cast<const QVariantMap *>(value.constData());
+        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            if (it != map.cbegin())
+                out += u", ";
+            out += QLatin1Char('"');
+            out += it.key();
+            out += u"\": ";
+            describe(it.value(), depth + 1, out);
+        }
+        out += QLatin1Char('}');
+        return;
     }
     default:
-        return value.isValid() ? QLatin1Char('<') + QString::fromLatin1(value.typeName()) + QLatin1Char('>')
-                               : QStringLiteral("null");
+        if (value.isValid())
+            out += QLatin1Char('<') + QString::fromLatin1(value.typeName()) + QLatin1Char('>');
+        else
+            out += u"null";
+        return;
     }
 }
 
@@ -128,6 +153,11 @@ QString cutToGraphemes(const QString &text, qsizetype limit)
 {
     if (text.size() <= limit)
         return text;
+    // Where the first limit + 1 units are ASCII other than LF (which a CR
+    // before it would hold), each is a character of its own.
+    const auto standsAlone = [](QChar unit) { return unit.unicode() < 0x80 && unit != u'\n'; };
+    if (std::all_of(text.cbegin(), text.cbegin() + limit + 1, standsAlone))
+        return text.left(limit) + QChar(0x2026);
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     qsizetype count = 0;
     qsizetype cut = 0;
@@ -181,6 +211,7 @@ const QStringList &rawExcludedKeys()
 QList<InstalledApp> apps(const QVariantMap &fromLookup)
 {
     QList<InstalledApp> result;
+    result.reserve(fromLookup.size());
     for (auto it = fromLookup.cbegin(); it != fromLookup.cend(); ++it) {
         if (it.key() == metadataKey())
             continue;
@@ -238,7 +269,8 @@ QString rawAttributeText(const PlistValue &value)
         return value.toString();
     if (QString scalar = scalarText(value); !scalar.isNull())
         return scalar;
-    QString description = describe(value, 0);
+    QString description;
+    describe(value, 0, description);
     description.replace(QLatin1Char('\n'), QLatin1Char(' '));
     return cutToGraphemes(description, rawTextLimit);
 }

@@ -6,6 +6,7 @@
 #include <QVariantMap>
 
 #include <cmath>
+#include <map>
 
 namespace brindlecap {
 
@@ -66,7 +67,9 @@ PlistValue convert(bc_ref value, int depth)
     case BC_DICT: {
         if (depth >= maxDepth)
             return {};
-        QVariantMap map;
+        // Built as a std::map so that keys and values move in; the end is
+        // the hint, right whenever the keys come sorted.
+        std::map<QString, QVariant> map;
         const size_t count = bc_dict_count(value);
         for (size_t i = 0; i < count; ++i) {
             // The framework's dictionaries may have keys of any kind; only
@@ -76,9 +79,9 @@ PlistValue convert(bc_ref value, int depth)
                 continue;
             PlistValue item = convert(bc_dict_value_at(value, i), depth + 1);
             if (item.isValid())
-                map.insert(stringFrom(key), std::move(item));
+                map.insert_or_assign(map.end(), stringFrom(key), std::move(item));
         }
-        return map;
+        return QVariantMap(std::move(map));
     }
     case BC_OPAQUE:
         break;
