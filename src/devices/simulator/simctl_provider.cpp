@@ -1,6 +1,7 @@
 #include "simctl_provider.h"
 
 #include "background.h"
+#include "device_app_records.h"
 #include "home_screen_layout.h"
 #include "simctl.h"
 #include "simctl_app_record.h"
@@ -37,6 +38,20 @@ QCoro::Task<QList<InstalledApp>> listedApps(SimulatorDevice device, SimulatorToo
     co_return co_await runInBackground(std::move(job));
 }
 
+// The wanted apps' folders, in the order of the whole listing. The caller
+// holds the listed apps already: decoding them whole again, Info.plist files
+// and all, would hold a second copy beside them.
+QList<InstalledApp> locatedApps(const QByteArray &json, const QSet<QString> &wanted)
+{
+    QList<InstalledApp> apps;
+    for (const auto &[bundleID, record] : SimctlAppRecord::records(json)) {
+        if (wanted.contains(bundleID))
+            apps.append(record.locatedApp(bundleID));
+    }
+    DeviceAppRecords::sortByDisplayName(apps);
+    return apps;
+}
+
 // The folders of one app that du can measure, found on the background pool.
 struct MeasurableFolders {
     QString bundleID;
@@ -44,24 +59,28 @@ struct MeasurableFolders {
     std::optional<QString> data;
 };
 
+QList<MeasurableFolders> measurableFolders(const QList<InstalledApp> &apps)
+{
+    const auto measurable = [](const std::optional<QString> &path) {
+        return SimulatorUsage::isMeasurable(path) ? path : std::nullopt;
+    };
+    QList<MeasurableFolders> folders;
+    folders.reserve(apps.size());
+    for (const InstalledApp &app : apps)
+        folders.append(MeasurableFolders{app.bundleID, measurable(app.path), measurable(app.containerPath)});
+    return folders;
+}
+
 QCoro::Task<QHash<QString, AppSizes>> measuredSizes(SimulatorDevice device, SimulatorTools tools,
                                                      QStringList bundleIDs)
 {
-    const QByteArray json = co_await Simctl::listApps(device.udid, tools);
-    // Which folders exist is asked here, with the decoding, rather than in a
-    // trip to the pool of its own for each folder.
-    auto decode = [json, bundleIDs] {
-        const QSet<QString> wanted(bundleIDs.cbegin(), bundleIDs.cend());
-        QList<MeasurableFolders> folders;
-        for (const InstalledApp &app : SimctlAppRecord::installedApps(json)) {
-            if (!wanted.contains(app.bundleID))
-                continue;
-            const auto measurable = [](const std::optional<QString> &path) {
-                return SimulatorUsage::isMeasurable(path) ? path : std::nullopt;
-            };
-            folders.append(MeasurableFolders{app.bundleID, measurable(app.path), measurable(app.containerPath)});
-        }
-        return folders;
+    QByteArray json = co_await Simctl::listApps(device.udid, tools);
+    QSet<QString> wanted(bundleIDs.cbegin(), bundleIDs.cend());
+    // Moved in, so the listing's text is gone once decoded. Which folders
+    // exist is asked here too, rather than in a trip to the pool of its own
+    // for each folder.
+    auto decode = [json = std::move(json), wanted = std::move(wanted)] {
+        return measurableFolders(locatedApps(json, wanted));
     };
     const QList<MeasurableFolders> folders = co_await runInBackground(std::move(decode));
 
