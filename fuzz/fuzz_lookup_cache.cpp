@@ -13,7 +13,10 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const auto entries = LookupCache::decodeCacheFile(fuzz::bytesOf(data, size));
+    const QByteArray bytes = fuzz::bytesOf(data, size);
+    const auto entries = LookupCache::decodeCacheFile(bytes);
+    // A blank after the text leaves it to Qt's parser, however it is written.
+    FUZZ_CHECK(LookupCache::decodeCacheFile(bytes + ' ') == entries, "the written form reads differently from Qt's parser");
     if (!entries)
         return 0;
     const auto again = LookupCache::decodeCacheFile(LookupCache::encodeCacheFile(*entries));

@@ -3,7 +3,8 @@
 #include "app_paths.h"
 #include "atomic_file_writer.h"
 #include "bounded_file_reader.h"
-#include "iso8601.h"
+#include "compact_json_reader.h"
+#include "compact_json_writer.h"
 #include "json_read.h"
 
 #include <QFile>
@@ -23,15 +24,51 @@ constexpr qint64 layoutVersion = 2;
 // hold in memory.
 constexpr qint64 maxCacheFileBytes = 64 * 1024 * 1024;
 
+using namespace Qt::StringLiterals;
+
 QString keyFor(const QString &storefront, const QString &bundleID)
 {
     return storefront + u'|' + bundleID;
 }
 
-} // namespace
+// The file exactly as encodeCacheFile() writes it, read without building a
+// document; nullopt for any other form, even a valid one.
+std::optional<QHash<QString, CachedLookup>> readWrittenForm(const QByteArray &bytes)
+{
+    CompactJsonReader in(bytes);
+    QHash<QString, CachedLookup> result;
+    in.beginObject();
+    if (!in.hasMember("entries"_L1))
+        return std::nullopt;
+    in.beginObject();
+    QString previousKey;
+    while (!in.failed() && !in.atObjectEnd()) {
+        QString key = in.key();
+        // Written in order, so a key out of order or twice (which Qt's
+        // parser would settle) is not this form.
+        if (!result.isEmpty() && !(previousKey < key))
+            return std::nullopt;
+        CachedLookup lookup;
+        in.beginObject();
+        lookup.fetchedAt = in.date("fetchedAt"_L1);
+        if (in.hasMember("listing"_L1))
+            lookup.listing = StoreListing::readCompact(in);
+        in.endObject();
+        if (in.failed())
+            return std::nullopt;
+        previousKey = key;
+        result.emplace(std::move(key), std::move(lookup));
+    }
+    in.endObject();
+    const qint64 version = in.integer("version"_L1);
+    in.endObject();
+    if (!in.atEnd() || version != layoutVersion)
+        return std::nullopt;
+    return result;
+}
 
-// All or nothing: the first fault anywhere gives nullopt.
-std::optional<QHash<QString, CachedLookup>> LookupCache::decodeCacheFile(const QByteArray &bytes)
+// Anything a QJsonDocument reads, with the strict value rules.
+std::optional<QHash<QString, CachedLookup>> readAnyForm(const QByteArray &bytes)
 {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
@@ -63,35 +100,44 @@ std::optional<QHash<QString, CachedLookup>> LookupCache::decodeCacheFile(const Q
     }
 }
 
+} // namespace
+
+// All or nothing: the first fault anywhere gives nullopt.
+std::optional<QHash<QString, CachedLookup>> LookupCache::decodeCacheFile(const QByteArray &bytes)
+{
+    if (auto entries = readWrittenForm(bytes))
+        return entries;
+    return readAnyForm(bytes);
+}
+
 QByteArray LookupCache::encodeCacheFile(const QHash<QString, CachedLookup> &entries)
 {
-    // Written entry by entry rather than as one document, which held every
-    // entry's values a second time and inserted each into a sorted object.
-    // The bytes are those of that document: the entries in the order a
-    // QJsonObject keeps its keys (UTF-16 code units), each key and entry
-    // written by Qt itself as the only member of an object.
+    // Written straight to text rather than as one document, which held every
+    // entry's values a second time; the bytes are that document's, whose
+    // object keeps its keys sorted by UTF-16 code unit.
     QList<QHash<QString, CachedLookup>::const_iterator> order;
     order.reserve(entries.size());
     for (auto it = entries.cbegin(); it != entries.cend(); ++it)
         order.append(it);
     std::sort(order.begin(), order.end(), [](const auto &a, const auto &b) { return a.key() < b.key(); });
-    QByteArray text = QByteArrayLiteral("{\"entries\":{");
-    bool first = true;
+    CompactJsonWriter out;
+    out.beginObject();
+    out.key("entries"_L1);
+    out.beginObject();
     for (const auto &it : std::as_const(order)) {
-        const CachedLookup &lookup = it.value();
-        QJsonObject entry;
-        if (lookup.listing)
-            entry.insert(QStringLiteral("listing"), toJson(*lookup.listing));
-        entry.insert(QStringLiteral("fetchedAt"), Iso8601::format(lookup.fetchedAt));
-        const QByteArray member = QJsonDocument(QJsonObject{{it.key(), entry}}).toJson(QJsonDocument::Compact);
-        if (!first)
-            text += ',';
-        first = false;
-        // Without the braces of the object around it.
-        text.append(member.constData() + 1, member.size() - 2);
+        out.key(it.key());
+        out.beginObject();
+        out.member("fetchedAt"_L1, it->fetchedAt);
+        if (it->listing) {
+            out.key("listing"_L1);
+            writeJson(out, *it->listing);
+        }
+        out.endObject();
     }
-    text += "},\"version\":" + QByteArray::number(layoutVersion) + '}';
-    return text;
+    out.endObject();
+    out.member("version"_L1, layoutVersion);
+    out.endObject();
+    return out.take();
 }
 
 LookupCache::LookupCache(std::optional<QString> filePath, double ttl)

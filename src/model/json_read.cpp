@@ -111,18 +111,99 @@ QDateTime asDate(const QJsonValue &value, const QStringList &path)
     return *date;
 }
 
-QUrl asUrl(const QJsonValue &value, const QStringList &path)
+namespace {
+
+bool isLowerAlpha(char16_t c)
 {
-    const QString text = asString(value, path);
+    return c >= u'a' && c <= u'z';
+}
+
+bool isAlphaNumeric(char16_t c)
+{
+    return isLowerAlpha(c) || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+}
+
+// A host QUrl keeps as it is: lower-case ASCII labels, none empty, no port
+// or user, not an IPv4 address in any of the forms QUrl rewrites (their last
+// part starts with a digit), and no punycode, which QUrl checks and may
+// rewrite.
+bool isPlainHost(QStringView host)
+{
+    if (host.isEmpty() || host.contains(u"xn--"))
+        return false;
+    bool labelStart = true;
+    for (const QChar character : host) {
+        const char16_t c = character.unicode();
+        if (c == u'.') {
+            if (labelStart)
+                return false;
+            labelStart = true;
+            continue;
+        }
+        if (!isLowerAlpha(c) && !(c >= u'0' && c <= u'9') && c != u'-')
+            return false;
+        labelStart = false;
+    }
+    const qsizetype lastLabel = host.lastIndexOf(u'.') + 1;
+    return !labelStart && isLowerAlpha(host[lastLabel].unicode());
+}
+
+// Text QUrl writes back unchanged once it has parsed it: an http(s) address
+// with a plain host, and after it only characters that stand for themselves
+// everywhere in a URL (no percent sign, no space, nothing beyond ASCII) and
+// one "#" at most.
+bool isWrittenWebUrl(QStringView text)
+{
+    QStringView rest;
+    if (text.startsWith(u"https://"))
+        rest = text.mid(8);
+    else if (text.startsWith(u"http://"))
+        rest = text.mid(7);
+    else
+        return false;
+    qsizetype hostEnd = 0;
+    while (hostEnd < rest.size() && rest[hostEnd] != u'/' && rest[hostEnd] != u'?' && rest[hostEnd] != u'#')
+        ++hostEnd;
+    if (!isPlainHost(rest.first(hostEnd)))
+        return false;
+    bool fragment = false;
+    for (const QChar character : rest.sliced(hostEnd)) {
+        const char16_t c = character.unicode();
+        if (c == u'#') {
+            if (fragment)
+                return false;
+            fragment = true;
+        } else if (!isAlphaNumeric(c) && !QStringView(u"-._~!$&'()*+,;=:@/?").contains(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<QUrl> urlFromText(const QString &text)
+{
     const QUrl url(text, QUrl::StrictMode);
     if (text.isEmpty() || !url.isValid())
-        throw DecodingError(DecodingError::Kind::dataCorrupted, path, QStringLiteral("Invalid URL string."));
+        return std::nullopt;
     // Text already in its written form (as every URL this program saved is)
-    // would parse to this very URL again; skip the second parse.
+    // would parse to this very URL again; skip the second parse, and where
+    // the text shows it without asking QUrl, the check too.
+    if (isWrittenWebUrl(text))
+        return url;
     QString written = url.toString(QUrl::FullyEncoded);
     if (written == text)
         return url;
     return QUrl(written, QUrl::StrictMode);
+}
+
+QUrl asUrl(const QJsonValue &value, const QStringList &path)
+{
+    auto url = urlFromText(asString(value, path));
+    if (!url)
+        throw DecodingError(DecodingError::Kind::dataCorrupted, path, QStringLiteral("Invalid URL string."));
+    return *std::move(url);
 }
 
 QUrl writtenForm(const QUrl &url)

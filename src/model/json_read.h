@@ -34,6 +34,9 @@ bool asBool(const QJsonValue &value, const QStringList &path);
 qint64 asInt64(const QJsonValue &value, const QStringList &path);
 QDateTime asDate(const QJsonValue &value, const QStringList &path);
 QUrl asUrl(const QJsonValue &value, const QStringList &path);
+// What asUrl reads from the text: its written form (see below), or nullopt
+// for empty or invalid text.
+std::optional<QUrl> urlFromText(const QString &text);
 // The URL as it reads back once written to JSON. A "#" inside the fragment is
 // written as "%23", which QUrl keeps apart from "#"; a URL held in this form
 // from the start equals what is read back.

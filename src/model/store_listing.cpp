@@ -1,16 +1,27 @@
 #include "store_listing.h"
 
+#include "compact_json_reader.h"
+#include "compact_json_writer.h"
 #include "iso8601.h"
 #include "json_read.h"
 #include "value_hash.h"
 
 namespace brindlecap {
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 QString urlText(const QUrl &url)
 {
     return url.toString(QUrl::FullyEncoded);
+}
+
+std::optional<QString> optionalUrlText(const std::optional<QUrl> &url)
+{
+    if (!url)
+        return std::nullopt;
+    return urlText(*url);
 }
 
 } // namespace
@@ -63,6 +74,58 @@ QJsonObject toJson(const StoreListing &listing)
     json::insertIfPresent(object, QStringLiteral("releaseNotes"), listing.releaseNotes);
     object.insert(QStringLiteral("storefront"), listing.storefront);
     return object;
+}
+
+// Both keep the members in the order a QJsonObject sorts them.
+
+StoreListing StoreListing::readCompact(CompactJsonReader &in)
+{
+    StoreListing listing;
+    in.beginObject();
+    listing.artistID = in.optionalInteger("artistID"_L1);
+    listing.artistName = in.optionalString("artistName"_L1);
+    listing.artistViewURL = in.optionalUrl("artistViewURL"_L1);
+    listing.artworkURL100 = in.optionalUrl("artworkURL100"_L1);
+    listing.artworkURL60 = in.optionalUrl("artworkURL60"_L1);
+    listing.bundleID = in.string("bundleID"_L1);
+    listing.currentVersionReleaseDate = in.optionalDate("currentVersionReleaseDate"_L1);
+    listing.fileSizeBytes = in.optionalInteger("fileSizeBytes"_L1);
+    listing.minimumOSVersion = in.optionalString("minimumOSVersion"_L1);
+    listing.releaseDate = in.optionalDate("releaseDate"_L1);
+    listing.releaseNotes = in.optionalString("releaseNotes"_L1);
+    listing.sellerName = in.optionalString("sellerName"_L1);
+    listing.sellerURL = in.optionalUrl("sellerURL"_L1);
+    listing.storefront = in.string("storefront"_L1);
+    listing.trackID = in.integer("trackID"_L1);
+    listing.trackName = in.string("trackName"_L1);
+    listing.trackViewURL = in.optionalUrl("trackViewURL"_L1);
+    listing.version = in.optionalString("version"_L1);
+    in.endObject();
+    return listing;
+}
+
+void writeJson(CompactJsonWriter &out, const StoreListing &listing)
+{
+    out.beginObject();
+    out.member("artistID"_L1, listing.artistID);
+    out.member("artistName"_L1, listing.artistName);
+    out.member("artistViewURL"_L1, optionalUrlText(listing.artistViewURL));
+    out.member("artworkURL100"_L1, optionalUrlText(listing.artworkURL100));
+    out.member("artworkURL60"_L1, optionalUrlText(listing.artworkURL60));
+    out.member("bundleID"_L1, listing.bundleID);
+    out.member("currentVersionReleaseDate"_L1, listing.currentVersionReleaseDate);
+    out.member("fileSizeBytes"_L1, listing.fileSizeBytes);
+    out.member("minimumOSVersion"_L1, listing.minimumOSVersion);
+    out.member("releaseDate"_L1, listing.releaseDate);
+    out.member("releaseNotes"_L1, listing.releaseNotes);
+    out.member("sellerName"_L1, listing.sellerName);
+    out.member("sellerURL"_L1, optionalUrlText(listing.sellerURL));
+    out.member("storefront"_L1, listing.storefront);
+    out.member("trackID"_L1, listing.trackID);
+    out.member("trackName"_L1, listing.trackName);
+    out.member("trackViewURL"_L1, optionalUrlText(listing.trackViewURL));
+    out.member("version"_L1, listing.version);
+    out.endObject();
 }
 
 size_t qHash(const StoreListing &listing, size_t seed) noexcept

@@ -12,6 +12,9 @@
 
 namespace brindlecap {
 
+class CompactJsonReader;
+class CompactJsonWriter;
+
 // One App Store listing, with the storefront whose lookup returned it. The
 // URLs are kept exactly as the web service gave them (the lookup cache must
 // write back what it read); whoever opens or loads one checks its scheme.
@@ -41,10 +44,16 @@ struct StoreListing {
 
     // Throws DecodingError.
     static StoreListing fromJson(const QJsonValue &value, const QStringList &path = {});
+    // The object writeJson() writes, read as fromJson() would read it; where
+    // the text is in any other form, `in` fails.
+    static StoreListing readCompact(CompactJsonReader &in);
 };
 
 // Keys are the member names; absent optionals are left out.
 QJsonObject toJson(const StoreListing &listing);
+// The same object written straight to text: the bytes of toJson()'s object in
+// a compact document.
+void writeJson(CompactJsonWriter &out, const StoreListing &listing);
 
 size_t qHash(const StoreListing &listing, size_t seed = 0) noexcept;
 

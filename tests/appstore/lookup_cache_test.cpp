@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <ostream>
 #include <sys/stat.h>
 
@@ -214,6 +215,9 @@ QByteArray documentBytes(const QHash<QString, CachedLookup> &entries)
 struct EncodingRow {
     std::string name;
     QStringList keys;
+    std::function<void(StoreListing &)> edit = [](StoreListing &) {};
+    // Whole seconds and URLs in their written form load back equal.
+    bool loadsBackEqual = true;
 
     friend void PrintTo(const EncodingRow &row, std::ostream *os) { *os << row.name; }
 };
@@ -226,15 +230,21 @@ TEST_P(LookupCacheEncodingTest, WritesTheBytesOfTheWholeDocument)
 {
     QHash<QString, CachedLookup> entries;
     int n = 0;
+    StoreListing listing = fullListing();
+    GetParam().edit(listing);
     for (const QString &key : GetParam().keys) {
         const bool positive = n++ % 2 == 0;
-        entries.insert(key, {positive ? std::optional(fullListing()) : std::nullopt, fetched.addSecs(n)});
+        entries.insert(key, {positive ? std::optional(listing) : std::nullopt, fetched.addSecs(n)});
     }
 
     const QByteArray bytes = LookupCache::encodeCacheFile(entries);
 
     EXPECT_EQ(bytes, documentBytes(entries));
-    EXPECT_EQ(LookupCache::decodeCacheFile(bytes), entries);
+    const auto decoded = LookupCache::decodeCacheFile(bytes);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded, LookupCache::decodeCacheFile(bytes + ' ')) << "as Qt's parser reads it";
+    if (GetParam().loadsBackEqual)
+        EXPECT_EQ(decoded, entries);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -250,7 +260,135 @@ INSTANTIATE_TEST_SUITE_P(
                      QString::fromUtf8("us|\xC3\xA9"), "us|z", QString::fromUtf8("jp|\xE3\x82\xA2")}},
         EncodingRow{"characters JSON escapes",
                     {"us|\"q\"", "us|back\\slash", "us|tab\t", "us|line\nbreak", QString("us|nul") + QChar(0),
-                     "us|\x1F", "us|a/b", "us|\x7F"}}),
+                     "us|\x1F", "us|a/b", "us|\x7F"}},
+        EncodingRow{"lone surrogates in keys",
+                    {QString("us|a") + QChar(0xd83d), QString("us|") + QChar(0xde00) + "b",
+                     QString("us|") + QChar(0xd83d) + QChar(0xd83d) + QChar(0xde00)}},
+        EncodingRow{"texts with escapes and beyond ASCII",
+                    {"us|a"},
+                    [](StoreListing &l) {
+                        l.trackName = QString::fromUtf8("\"Caf\xC3\xA9\" \\ \xF0\x9F\x98\x80\t") + QChar(0xdc00);
+                        l.releaseNotes = QString("12345678\b\f\r\x01/") + QChar(0xfffe);
+                        l.sellerName = QString();
+                        l.artistName = "";
+                    }},
+        EncodingRow{"extreme numbers",
+                    {"us|a"},
+                    [](StoreListing &l) {
+                        l.trackID = std::numeric_limits<qint64>::max();
+                        l.artistID = std::numeric_limits<qint64>::min();
+                        l.fileSizeBytes = (qint64(1) << 53) + 1;
+                    }},
+        EncodingRow{"dates far off, in local time and with milliseconds",
+                    {"us|a"},
+                    [](StoreListing &l) {
+                        l.currentVersionReleaseDate = QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
+                        l.releaseDate = QDateTime::fromMSecsSinceEpoch(-1, Qt::LocalTime);
+                    },
+                    false},
+        EncodingRow{"URLs in other forms and absent members",
+                    {"us|a"},
+                    [](StoreListing &l) {
+                        l.artworkURL60 = QUrl("HTTPS://Example.COM:8080/a%7eb?q=%2f#x#y");
+                        l.artworkURL100 = QUrl(QString::fromUtf8("https://example.com/\xC3\xA9 x"));
+                        l.trackViewURL = std::nullopt;
+                        l.version = std::nullopt;
+                        l.releaseDate = std::nullopt;
+                        l.fileSizeBytes = std::nullopt;
+                    },
+                    false}),
+    [](const auto &info) { return test::caseName(info.param.name, info.index); });
+
+struct FormRow {
+    std::string name;
+    QByteArray bytes;
+    int entries;
+
+    friend void PrintTo(const FormRow &row, std::ostream *os) { *os << row.name; }
+};
+
+class LookupCacheFormTest : public ::testing::TestWithParam<FormRow>
+{
+};
+
+// The text as it is written is read without Qt's parser; a blank after it
+// (valid JSON) leaves it to Qt. Either way the entries must be the same.
+TEST_P(LookupCacheFormTest, ReadsAsQtsParserReads)
+{
+    const auto entries = LookupCache::decodeCacheFile(GetParam().bytes);
+    const auto byQt = LookupCache::decodeCacheFile(GetParam().bytes + ' ');
+
+    EXPECT_EQ(entries, byQt);
+    EXPECT_EQ(entries ? entries->size() : -1, GetParam().entries);
+}
+
+QByteArray cacheFile(const QByteArray &entries, const QByteArray &version = "2")
+{
+    return R"({"entries":{)" + entries + R"(},"version":)" + version + '}';
+}
+
+QByteArray negative(const QByteArray &key)
+{
+    return '"' + key + R"(":{"fetchedAt":"2026-12-15T02:17:36Z"})";
+}
+
+QByteArray positive(const QByteArray &key, const QByteArray &members)
+{
+    return '"' + key + R"(":{"fetchedAt":"2026-12-15T02:17:36Z","listing":{)" + members + "}}";
+}
+
+const QByteArray listingMembers = R"("bundleID":"a","storefront":"us","trackID":1,"trackName":"A")";
+
+QByteArray withTrackID(const QByteArray &number)
+{
+    return positive("us|a", R"("bundleID":"a","storefront":"us","trackID":)" + number + R"(,"trackName":"A")");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, LookupCacheFormTest,
+    ::testing::Values(
+        FormRow{"as written",
+                LookupCache::encodeCacheFile({{"us|a", {fullListing(), fetched}}, {"de|a", {std::nullopt, fetched}}}),
+                2},
+        FormRow{"escapes in keys and texts",
+                cacheFile(positive(R"(us|\u0061\/\"\\)", R"("bundleID":"\ud83d\ude00\u00e9\n","storefront":"us",)"
+                                                         R"("trackID":1,"trackName":"\ud800x\/")")),
+                1},
+        FormRow{"member name escaped",
+                cacheFile(positive("us|a", R"("bundle\u0049D":"a","storefront":"us","trackID":1,"trackName":"A")")), 1},
+        FormRow{"unknown member", cacheFile(positive("us|a", R"("artworkURL":"x",)" + listingMembers)), 1},
+        FormRow{"members out of order",
+                cacheFile(positive("us|a", R"("trackID":1,"bundleID":"a","storefront":"us","trackName":"A")")), 1},
+        FormRow{"member twice",
+                cacheFile(positive("us|a", R"("bundleID":"a","bundleID":"b","storefront":"us","trackID":1,)"
+                                           R"("trackName":"A")")),
+                1},
+        FormRow{"entry twice", cacheFile(negative("us|a") + ',' + positive("us|a", listingMembers)), 1},
+        FormRow{"entries out of order", cacheFile(negative("us|b") + ',' + negative("us|a")), 2},
+        FormRow{"null members", cacheFile(positive("us|a", R"("artistID":null,"version":null,)" + listingMembers)), 1},
+        FormRow{"numbers Qt reads as integers",
+                cacheFile(positive("us|a", R"("artistID":1.0,"bundleID":"a","fileSizeBytes":1e3,"storefront":"us",)"
+                                           R"("trackID":-0,"trackName":"A")")),
+                1},
+        FormRow{"leading zero", cacheFile(withTrackID("01")), -1},
+        FormRow{"fraction", cacheFile(withTrackID("1.5")), -1},
+        FormRow{"nineteen digits", cacheFile(withTrackID("9223372036854775807")), 1},
+        FormRow{"integer beyond 64 bits", cacheFile(withTrackID("9223372036854775808")), -1},
+        FormRow{"malformed UTF-8", cacheFile(negative("us|\xC0\xAF")), -1},
+        FormRow{"encoded surrogate", cacheFile(negative("us|\xED\xA0\x80")), -1},
+        FormRow{"raw control in a text", cacheFile(negative("us|\x01")), 1},
+        FormRow{"escape Qt takes as the character", cacheFile(negative(R"(us|\a)")), 1},
+        FormRow{"URLs not in their written form",
+                cacheFile(positive("us|a", R"("artworkURL60":"HTTPS://Example.COM/%7e#a#b",)" + listingMembers)), 1},
+        FormRow{"invalid URL", cacheFile(positive("us|a", R"("artworkURL60":"https://a b/",)" + listingMembers)), -1},
+        FormRow{"date with an offset", cacheFile(R"("us|a":{"fetchedAt":"2026-12-15T02:17:36+01:00"})"), 1},
+        FormRow{"required member missing",
+                cacheFile(positive("us|a", R"("bundleID":"a","storefront":"us","trackName":"A")")), -1},
+        FormRow{"listing null", cacheFile(R"("us|a":{"fetchedAt":"2026-12-15T02:17:36Z","listing":null})"), 1},
+        FormRow{"version 3", cacheFile(negative("us|a"), "3"), -1},
+        FormRow{"version first", R"({"version":2,"entries":{)" + negative("us|a") + "}}", 1},
+        FormRow{"garbage after", cacheFile(negative("us|a")) + "x", -1},
+        FormRow{"cut short", cacheFile(negative("us|a")).chopped(1), -1}),
     [](const auto &info) { return test::caseName(info.param.name, info.index); });
 
 TEST_F(LookupCacheTest, KeysDifferingInCaseAreSeparateEntries)
