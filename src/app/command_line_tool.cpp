@@ -164,16 +164,21 @@ int CommandLineTool::unreadable(const QString &what, const QString &identifier)
 
 void CommandLineTool::print(QByteArray line)
 {
-    // In place: a listing's text is large and is not copied again.
     line += '\n';
     m_output(line);
+}
+
+void CommandLineTool::printObjects(qsizetype count, const std::function<QJsonObject(qsizetype)> &element)
+{
+    sharedJSONEncoder().writeObjects(count, element, m_output, "\n");
 }
 
 QCoro::Task<int> CommandLineTool::listDevices()
 {
     QCoro::Task<Connection> connecting = connect(std::nullopt);
     const Connection connection = co_await std::move(connecting);
-    print(encodeArray(connection.devices));
+    const QList<DeviceDescriptor> &devices = connection.devices;
+    printObjects(devices.size(), [&devices](qsizetype i) { return toJson(devices.at(i)); });
     co_return 0;
 }
 
@@ -202,7 +207,7 @@ QCoro::Task<int> CommandLineTool::list(CLICommand::List command)
         if (found != sizes.cend())
             app.sizes = *found;
     }
-    print(encodeArray(apps));
+    printObjects(apps.size(), [&apps](qsizetype i) { return toJson(apps.at(i)); });
     co_return 0;
 }
 

@@ -6,6 +6,7 @@
 #include "simulator_tools.h"
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
@@ -21,7 +22,8 @@ class DeviceRegistry;
 // Runs one command of the command-line mode against the devices directly,
 // through the registry and one device's provider: no settings, history,
 // caches or telemetry. Main thread only. JSON and success lines go to the
-// output writer, one line per failure to the error writer.
+// output writer (a long JSON text in several calls, each a run of its bytes),
+// one line per failure to the error writer.
 class CommandLineTool
 {
 public:
@@ -72,6 +74,9 @@ private:
     int noSuchDevice(const QString &id);
     int unreadable(const QString &what, const QString &identifier);
     void print(QByteArray line);
+    // The array and its line break, written in pieces: a listing of
+    // thousands of apps is never held as one text.
+    void printObjects(qsizetype count, const std::function<QJsonObject(qsizetype)> &element);
 
     std::shared_ptr<DeviceRegistry> m_registry;
     SimulatorTools m_tools;

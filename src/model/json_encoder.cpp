@@ -1,5 +1,7 @@
 #include "json_encoder.h"
 
+#include <limits>
+
 namespace brindlecap {
 
 namespace {
@@ -45,25 +47,44 @@ QByteArray JsonEncoder::encode(const QJsonDocument &document) const
 
 QByteArray JsonEncoder::encodeObjects(qsizetype count, const std::function<QJsonObject(qsizetype)> &element) const
 {
-    if (count == 0)
-        return QByteArrayLiteral("[]");
+    QByteArray text;
+    writeObjects(count, element, [&text](const QByteArray &piece) { text += piece; }, {},
+                 std::numeric_limits<qsizetype>::max());
+    return text;
+}
+
+void JsonEncoder::writeObjects(qsizetype count, const std::function<QJsonObject(qsizetype)> &element,
+                               const std::function<void(const QByteArray &)> &write, QByteArrayView after,
+                               qsizetype pieceBytes) const
+{
+    if (count == 0) {
+        QByteArray empty("[]");
+        write(empty.append(after));
+        return;
+    }
+    QByteArray piece("[\n");
     // Inside an array every line of an element is indented four spaces more;
     // a raw line break is always structural, so each one takes the indent.
-    QByteArray text("[\n");
     for (qsizetype i = 0; i < count; ++i) {
         const QByteArray encoded = encode(QJsonDocument(element(i)));
-        text += "    ";
+        piece += "    ";
         qsizetype from = 0;
         for (qsizetype at = encoded.indexOf('\n'); at >= 0; at = encoded.indexOf('\n', from)) {
-            text.append(encoded.constData() + from, at + 1 - from);
-            text += "    ";
+            piece.append(encoded.constData() + from, at + 1 - from);
+            piece += "    ";
             from = at + 1;
         }
-        text.append(encoded.constData() + from, encoded.size() - from);
-        text += i + 1 < count ? ",\n" : "\n";
+        piece.append(encoded.constData() + from, encoded.size() - from);
+        piece += i + 1 < count ? ",\n" : "\n";
+        if (piece.size() >= pieceBytes && i + 1 < count) {
+            write(piece);
+            // Reused: the next piece needs about as much room.
+            piece.resize(0);
+        }
     }
-    text += ']';
-    return text;
+    piece += ']';
+    piece.append(after);
+    write(piece);
 }
 
 const JsonEncoder &sharedJSONEncoder()

@@ -21,6 +21,17 @@ public:
     // encode() of the whole array, made one element at a time so that neither
     // the array nor more than one copy of its text is ever held.
     QByteArray encodeObjects(qsizetype count, const std::function<QJsonObject(qsizetype)> &element) const;
+
+    // The bytes of encodeObjects() followed by `after`, handed to `write` in
+    // pieces of at least `pieceBytes` (the last one may be shorter), so that
+    // a long listing never exists as one text; one that fits in a piece is
+    // written by a single call.
+    void writeObjects(qsizetype count, const std::function<QJsonObject(qsizetype)> &element,
+                      const std::function<void(const QByteArray &)> &write, QByteArrayView after = {},
+                      qsizetype pieceBytes = defaultPieceBytes) const;
+
+    // A pipe's usual capacity.
+    static constexpr qsizetype defaultPieceBytes = 64 * 1024;
 };
 
 const JsonEncoder &sharedJSONEncoder();

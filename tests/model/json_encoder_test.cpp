@@ -83,6 +83,43 @@ TEST(JsonEncoder, ObjectsOneAtATimeGiveTheWholeArraysBytes)
     }
 }
 
+// Written in pieces, the array must still be exactly its whole encoding and
+// the text that follows it; only a long one is split.
+TEST(JsonEncoder, ObjectsWrittenInPiecesGiveTheSameBytes)
+{
+    QJsonObject app;
+    app.insert(QStringLiteral("name"), QStringLiteral("Caf\u00e9 \U0001F600"));
+    app.insert(QStringLiteral("tags"), QJsonArray{QStringLiteral("a"), QJsonObject()});
+    const QList<QJsonObject> many(40, app);
+    const auto element = [&many](qsizetype i) { return many.at(i); };
+    const QByteArray whole = sharedJSONEncoder().encodeObjects(many.size(), element);
+
+    const struct {
+        const char *name;
+        qsizetype count;
+        qsizetype pieceBytes;
+        qsizetype minPieces;
+        qsizetype maxPieces;
+    } cases[] = {
+        {"empty", 0, 1, 1, 1},
+        {"fits in one piece", 40, JsonEncoder::defaultPieceBytes, 1, 1},
+        {"one element per piece", 40, 1, 40, 40},
+        {"several elements per piece", 40, 500, 5, 39},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<QByteArray> pieces;
+        sharedJSONEncoder().writeObjects(
+            c.count, element, [&pieces](const QByteArray &piece) { pieces.append(piece); }, "\n", c.pieceBytes);
+        const QByteArray expected = c.count == 0 ? QByteArray("[]\n") : whole + '\n';
+        EXPECT_EQ(pieces.join().toStdString(), expected.toStdString());
+        EXPECT_GE(pieces.size(), c.minPieces);
+        EXPECT_LE(pieces.size(), c.maxPieces);
+        for (qsizetype i = 0; i + 1 < pieces.size(); ++i)
+            EXPECT_GE(pieces.at(i).size(), c.pieceBytes);
+    }
+}
+
 TEST(JsonEncoder, AnAppEncodesToTheSameBytesTwiceWithWholeSecondDatesAndExactIntegers)
 {
     InstalledApp app;

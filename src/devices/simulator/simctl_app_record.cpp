@@ -135,21 +135,25 @@ std::optional<QByteArray> SimctlAppRecord::readInfoPlistFile(const QString &file
     return readBoundedRegularFile(filePath);
 }
 
+QList<std::pair<QString, SimctlAppRecord>> SimctlAppRecord::records(const QByteArray &json)
+{
+    const QJsonObject top = json::asObject(documentRoot(json), {});
+    QList<std::pair<QString, SimctlAppRecord>> records;
+    records.reserve(top.size());
+    for (auto it = top.begin(); it != top.end(); ++it) {
+        QString bundleID = it.key();
+        SimctlAppRecord record = fromJson(it.value(), {bundleID});
+        records.append({std::move(bundleID), std::move(record)});
+    }
+    return records;
+}
+
 QList<InstalledApp> SimctlAppRecord::installedApps(const QByteArray &json, const InfoPlistReader &readInfoPlist)
 {
     // Decode everything first: a bad record anywhere fails the whole list
     // before any Info.plist is read. The document is let go before the apps
     // are built, so the two are never held at once.
-    QList<std::pair<QString, SimctlAppRecord>> records;
-    {
-        const QJsonObject top = json::asObject(documentRoot(json), {});
-        records.reserve(top.size());
-        for (auto it = top.begin(); it != top.end(); ++it) {
-            QString bundleID = it.key();
-            SimctlAppRecord record = fromJson(it.value(), {bundleID});
-            records.append({std::move(bundleID), std::move(record)});
-        }
-    }
+    const QList<std::pair<QString, SimctlAppRecord>> records = SimctlAppRecord::records(json);
 
     QList<InstalledApp> apps;
     apps.reserve(records.size());
@@ -159,11 +163,20 @@ QList<InstalledApp> SimctlAppRecord::installedApps(const QByteArray &json, const
     return apps;
 }
 
-InstalledApp SimctlAppRecord::installedApp(const QString &bundleID, const InfoPlistReader &readInfoPlist) const
+InstalledApp SimctlAppRecord::locatedApp(const QString &bundleID) const
 {
     InstalledApp app;
     app.bundleID = bundleID;
     app.displayName = CFBundleDisplayName.value_or(CFBundleName.value_or(bundleID));
+    app.path = Path;
+    if (DataContainer)
+        app.containerPath = filePath(*DataContainer);
+    return app;
+}
+
+InstalledApp SimctlAppRecord::installedApp(const QString &bundleID, const InfoPlistReader &readInfoPlist) const
+{
+    InstalledApp app = locatedApp(bundleID);
     app.version = CFBundleShortVersionString;
     app.build = CFBundleVersion;
     // Unlike device records, a simulator record without a type is not a user app.
@@ -176,9 +189,6 @@ InstalledApp SimctlAppRecord::installedApp(const QString &bundleID, const InfoPl
         for (const QString &tag : *SBAppTags)
             app.isHidden = app.isHidden || DeviceAppRecords::hiddenTags().contains(tag);
     }
-    app.path = Path;
-    if (DataContainer)
-        app.containerPath = filePath(*DataContainer);
     app.capabilities = AppCapabilities::read(infoDictionary(Path, readInfoPlist), std::nullopt,
                                              GroupContainers ? GroupContainers->keys() : QStringList());
 

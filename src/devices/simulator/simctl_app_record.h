@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace brindlecap {
 
@@ -45,6 +46,10 @@ struct SimctlAppRecord {
     // Strict: a value of the wrong JSON type anywhere throws DecodingError.
     static SimctlAppRecord fromJson(const QJsonValue &value, const QStringList &path = {});
 
+    // Every record of the list with its key, in the list's order. Strict, as
+    // fromJson: a bad record anywhere throws DecodingError.
+    static QList<std::pair<QString, SimctlAppRecord>> records(const QByteArray &json);
+
     // Every app of the list, unfiltered, by display name. Reads each app's
     // Info.plist, so it belongs off the main thread. Throws DecodingError.
     static QList<InstalledApp> installedApps(const QByteArray &json,
@@ -53,6 +58,10 @@ struct SimctlAppRecord {
     // The app listed under bundleID (the list's key, not CFBundleIdentifier).
     InstalledApp installedApp(const QString &bundleID,
                               const InfoPlistReader &readInfoPlist = readInfoPlistFile) const;
+
+    // Only the app's identity, display name and folders, as installedApp
+    // gives them: what measuring it needs, without reading any file.
+    InstalledApp locatedApp(const QString &bundleID) const;
 
     // The reader used unless another is given: regular files of bounded size
     // only, since a FIFO would block the read forever.

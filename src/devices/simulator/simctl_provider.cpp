@@ -1,6 +1,7 @@
 #include "simctl_provider.h"
 
 #include "background.h"
+#include "device_app_records.h"
 #include "home_screen_layout.h"
 #include "simctl.h"
 #include "simctl_app_record.h"
@@ -37,18 +38,31 @@ QCoro::Task<QList<InstalledApp>> listedApps(SimulatorDevice device, SimulatorToo
     co_return co_await runInBackground(std::move(job));
 }
 
+// The wanted apps' folders, in the order of the whole listing. The caller
+// holds the listed apps already: decoding them whole again, Info.plist files
+// and all, would hold a second copy beside them.
+QList<InstalledApp> locatedApps(const QByteArray &json, const QSet<QString> &wanted)
+{
+    QList<InstalledApp> apps;
+    for (const auto &[bundleID, record] : SimctlAppRecord::records(json)) {
+        if (wanted.contains(bundleID))
+            apps.append(record.locatedApp(bundleID));
+    }
+    DeviceAppRecords::sortByDisplayName(apps);
+    return apps;
+}
+
 QCoro::Task<QHash<QString, AppSizes>> measuredSizes(SimulatorDevice device, SimulatorTools tools,
                                                      QStringList bundleIDs)
 {
-    const QByteArray json = co_await Simctl::listApps(device.udid, tools);
-    auto decode = [json] { return SimctlAppRecord::installedApps(json); };
+    QByteArray json = co_await Simctl::listApps(device.udid, tools);
+    QSet<QString> wanted(bundleIDs.cbegin(), bundleIDs.cend());
+    // Moved in, so the listing's text is gone once decoded.
+    auto decode = [json = std::move(json), wanted = std::move(wanted)] { return locatedApps(json, wanted); };
     const QList<InstalledApp> apps = co_await runInBackground(std::move(decode));
 
-    const QSet<QString> wanted(bundleIDs.cbegin(), bundleIDs.cend());
     QHash<QString, AppSizes> sizes;
     for (const InstalledApp &app : apps) {
-        if (!wanted.contains(app.bundleID))
-            continue;
         const std::optional<qint64> staticBytes = co_await SimulatorUsage::diskUsage(app.path, tools);
         const std::optional<qint64> dynamicBytes = co_await SimulatorUsage::diskUsage(app.containerPath, tools);
         if (staticBytes || dynamicBytes)
