@@ -12,6 +12,10 @@
 #include <chrono>
 #include <exception>
 
+#if __has_include(<malloc.h>)
+#include <malloc.h>
+#endif
+
 // Every awaited task below is first held in a named local: g++ 12 destroys
 // temporaries written inside a co_await expression twice when the awaited
 // task throws.
@@ -58,6 +62,14 @@ std::shared_ptr<DeviceRegistry> CommandLineTool::processRegistry()
     static const std::shared_ptr<DeviceRegistry> registry(
         new DeviceRegistry(MobileDevice::shared(), SimulatorTools{}), [](DeviceRegistry *) {});
     return registry;
+}
+
+void CommandLineTool::releaseLargeBlocksWhenFreed()
+{
+#ifdef M_MMAP_THRESHOLD
+    // glibc's initial bar, kept fixed.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
 }
 
 CommandLineTool::Pause CommandLineTool::defaultPause()

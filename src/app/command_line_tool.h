@@ -48,6 +48,13 @@ public:
     // until the process ends.
     static std::shared_ptr<DeviceRegistry> processRegistry();
 
+    // For the process that runs one command, before any thread starts: a
+    // freed block of 128 KiB or more goes back to the system at once. By
+    // default the allocator raises that bar to the largest block freed so
+    // far, and a listing's texts and lists then stay in the pool threads'
+    // arenas as resident memory long after use.
+    static void releaseLargeBlocksWhenFreed();
+
     static Pause defaultPause();  // 0.2 s on a timer
     static Writer defaultOutput(); // standard output
     static Writer defaultError();  // standard error

@@ -67,6 +67,7 @@ int main(int argc, char **argv)
         dump->pathIsUTF8 = QFile::encodeName(dump->outputPath) == QByteArray(argv[3]);
 
     installQuietMessageHandler();
+    CommandLineTool::releaseLargeBlocksWhenFreed();
     // No platform plugin and no display: the command mode runs anywhere.
     QCoreApplication app(argc, argv);
     const CLICommand parsed = *command;

@@ -1,5 +1,7 @@
 #include "binary_plist_reader.h"
 
+#include "shared_key.h"
+
 #include <QDateTime>
 #include <QVariantList>
 #include <QVariantMap>
@@ -229,6 +231,14 @@ private:
         return text;
     }
 
+    QString keyText(quint64 offset) const
+    {
+        if (m_data[offset] >> 4 != ascii)
+            return text(offset);
+        const Extent bytes = *extent(offset, 1);
+        return sharedKey(QByteArrayView(bytesAt(bytes.at), qsizetype(bytes.count)));
+    }
+
     // As libplist gives a date: seconds truncated toward zero, the fraction
     // as a magnitude in microseconds; then as our conversion of its nodes.
     static PlistValue dateValue(double value)
@@ -239,8 +249,21 @@ private:
         return PlistValue(QDateTime::fromMSecsSinceEpoch((seconds + referenceDateOffset) * 1000 + fraction, Qt::UTC));
     }
 
+    // One more node of the tree as references expand it, dictionary keys
+    // included; past the file's size in bytes the list is left to the checks
+    // that refuse it.
+    bool countNode(quint64 nodes = 1)
+    {
+        m_nodes += nodes;
+        if (m_nodes > m_size)
+            m_outside = true;
+        return !m_outside;
+    }
+
     PlistValue convert(quint64 object, int depth)
     {
+        if (!countNode())
+            return {};
         const quint64 offset = offsetOf(object);
         const quint64 low = m_data[offset] & 0x0F;
         switch (m_data[offset] >> 4) {
@@ -290,8 +313,8 @@ private:
         }
         std::map<QString, QVariant> map;
         const quint64 valuesAt = entries.at + entries.count * m_refSize;
-        for (quint64 i = 0; i < entries.count && !m_outside; ++i) {
-            QString key = text(offsetOf(refAt(entries.at, i)));
+        for (quint64 i = 0; i < entries.count && countNode(); ++i) {
+            QString key = keyText(offsetOf(refAt(entries.at, i)));
             const quint64 object = refAt(valuesAt, i);
             PlistValue value = m_expandedKeys && !m_expandedKeys->contains(key) ? outline(object, depth)
                                                                                 : convert(object, depth);
@@ -307,17 +330,18 @@ private:
     {
         switch (m_data[offsetOf(object)] >> 4) {
         case array:
-            checkDepth(object, depth + 1);
+            checkNesting(object, depth + 1);
             return PlistValue(QVariantList());
         case dictionary:
-            checkDepth(object, depth + 1);
+            checkNesting(object, depth + 1);
             return PlistValue(QVariantMap());
         default:
             return convert(object, depth);
         }
     }
 
-    void checkDepth(quint64 object, int depth)
+    // A container left unconverted still counts, its nodes and its nesting.
+    void checkNesting(quint64 object, int depth)
     {
         if (depth > maxDepth) {
             m_outside = true;
@@ -326,12 +350,16 @@ private:
         const quint64 offset = offsetOf(object);
         const bool isArray = m_data[offset] >> 4 == array;
         const Extent refs = *extent(offset, isArray ? m_refSize : 2 * m_refSize);
+        if (!countNode(isArray ? 1 : 1 + refs.count))
+            return;
         const quint64 valuesAt = isArray ? refs.at : refs.at + refs.count * m_refSize;
         for (quint64 i = 0; i < refs.count && !m_outside; ++i) {
             const quint64 child = refAt(valuesAt, i);
             const int kind = m_data[offsetOf(child)] >> 4;
             if (kind == array || kind == dictionary)
-                checkDepth(child, depth + 1);
+                checkNesting(child, depth + 1);
+            else
+                countNode();
         }
     }
 
@@ -343,6 +371,7 @@ private:
     quint64 m_objectCount = 0;
     quint64 m_root = 0;
     quint64 m_tableOffset = 0;
+    quint64 m_nodes = 0;
     bool m_outside = false;
 };
 

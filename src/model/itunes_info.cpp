@@ -56,11 +56,21 @@ QStringList iTunesMetadataKeys(const PlistValue &value)
 QStringList iTunesMetadataKeys(const QVariantMap &dictionary)
 {
     QStringList keys = dictionary.keys();
+    const qsizetype topLevel = keys.size();
     if (const auto nested = plistDictionary(dictionary.value(storeMetadataKey))) {
         for (const QString &key : nested->keys())
             keys.append(storeMetadataKey + u'.' + key);
     }
-    std::sort(keys.begin(), keys.end(), codePointLess);
+    // Each dictionary hands out its keys in UTF-16 order. For ASCII keys (as
+    // good as all of them) that is already the code-point order of their
+    // canonical forms, so the two runs need only merging, not sorting.
+    const auto isAscii = [](const QString &key) {
+        return std::all_of(key.cbegin(), key.cend(), [](QChar unit) { return unit.unicode() < 0x80; });
+    };
+    if (std::all_of(keys.cbegin(), keys.cend(), isAscii))
+        std::inplace_merge(keys.begin(), keys.begin() + topLevel, keys.end(), codePointLess);
+    else
+        std::sort(keys.begin(), keys.end(), codePointLess);
     return keys;
 }
 

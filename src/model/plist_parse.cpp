@@ -3,6 +3,7 @@
 #include "binary_plist_reader.h"
 #include "openstep_parser.h"
 #include "plist_prescan.h"
+#include "shared_key.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -12,6 +13,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <memory>
@@ -122,7 +124,7 @@ private:
             plist_dict_next_item(node, iter, &key, &value);
             if (!key)
                 break;
-            QString name = QString::fromUtf8(key);
+            QString name = sharedKey(QByteArrayView(key, qsizetype(std::strlen(key))));
             std::free(key);
             PlistValue converted = expandedKeys && !expandedKeys->contains(name) ? outline(value, depth)
                                                                                  : convert(value, depth);
@@ -191,12 +193,17 @@ std::optional<PlistValue> parseWithLibplist(const QByteArray &bytes, const QSet<
 {
     if (bytes.isEmpty() || bytes.size() > qsizetype(std::numeric_limits<uint32_t>::max()))
         return std::nullopt;
-    const std::optional<QByteArray> readable = plistWithinLimits(bytes, maxDepth);
-    if (!readable)
-        return std::nullopt;
     // libplist builds a tree of its own first, and then frees it: most of
     // the time a purchase record takes.
     if (reader == Reader::plainBinaryFirst) {
+        if (auto value = readPlainBinaryPlist(bytes, expandedKeys))
+            return value;
+    }
+    const std::optional<QByteArray> readable = plistWithinLimits(bytes, maxDepth);
+    if (!readable)
+        return std::nullopt;
+    // Without its entries whose key is no text, a list may be plain.
+    if (reader == Reader::plainBinaryFirst && readable->constData() != bytes.constData()) {
         if (auto value = readPlainBinaryPlist(*readable, expandedKeys))
             return value;
     }

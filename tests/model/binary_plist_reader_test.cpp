@@ -5,7 +5,6 @@
 #include "plist_builder.h"
 #include "plist_difference.h"
 #include "plist_parse.h"
-#include "plist_prescan.h"
 
 #include <gtest/gtest.h>
 
@@ -46,8 +45,7 @@ const QSet<QString> expandedKeys{QStringLiteral("kept"), QStringLiteral("list")}
 
 bool readsItself(const QByteArray &bytes)
 {
-    const std::optional<QByteArray> readable = plistWithinLimits(bytes, 64);
-    return readable && readPlainBinaryPlist(*readable, nullptr).has_value();
+    return readPlainBinaryPlist(bytes, nullptr).has_value() || readPlainBinaryPlist(bytes, &expandedKeys).has_value();
 }
 
 QByteArray bigEndianDouble(double value)
@@ -146,6 +144,26 @@ std::string changesFrom(const QByteArray &original, const QByteArray &damaged)
     return changes;
 }
 
+// Lists nested `depth` deep around one string.
+QByteArray nested(int depth)
+{
+    QList<QByteArray> objects;
+    for (int i = 0; i < depth; ++i)
+        objects.append(QByteArray(1, char(0xA1)) + char(i + 1));
+    objects.append(QByteArray("\x51x", 2));
+    return test::binaryPlist(objects);
+}
+
+// Three lists, each holding the next fifteen times: 3,616 nodes once expanded.
+QByteArray expanding()
+{
+    QList<QByteArray> objects;
+    for (int i = 0; i < 3; ++i)
+        objects.append(QByteArray(1, char(0xAF)) + QByteArray("\x10\x0F", 2) + QByteArray(15, char(i + 1)));
+    objects.append(QByteArray("\x51x", 2));
+    return test::binaryPlist(objects);
+}
+
 struct Document {
     const char *name;
     QByteArray bytes;
@@ -168,6 +186,9 @@ QList<Document> documents()
          test::binaryPlist({QByteArray("\xD2\x01\x01\x02\x03", 5), QByteArray("\x51k", 2), QByteArray("\x10\x01", 2),
                             QByteArray("\x10\x02", 2)}),
          true},
+        {"lists nested 64 deep", nested(64), true},
+        {"lists nested 65 deep", nested(65), false},
+        {"a list that expands past the file's size", expanding(), false},
         {"a date past 32-bit seconds", array({"\x33" + bigEndianDouble(3e9)}), false},
         {"a date that is no number", array({"\x33" + bigEndianDouble(NAN)}), false},
         {"a sixteen-byte integer", array({"\x14" + QByteArray(15, '\0') + "\x05"}), false},

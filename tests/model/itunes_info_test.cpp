@@ -201,6 +201,28 @@ TEST(ITunesMetadataKeysTest, ListsNestedKeysInCodePointOrder)
     EXPECT_EQ(iTunesMetadataKeys(metadata), (QStringList{"A", "b", "storeMetadata", "storeMetadata.x"}));
 }
 
+TEST(ITunesMetadataKeysTest, InterleavesNestedKeysWithTopLevelOnes)
+{
+    const PlistValue metadata = pl::dict({{"storeMetadata.b", pl::integer(1)},
+                                          {"storeMetadata", pl::dict({{"c", pl::integer(2)}, {"a", pl::integer(3)}})},
+                                          {"zz", pl::integer(4)}});
+    EXPECT_EQ(iTunesMetadataKeys(metadata), (QStringList{"storeMetadata", "storeMetadata.a", "storeMetadata.b",
+                                                         "storeMetadata.c", "zz"}));
+}
+
+// UTF-16 order would put U+1F600 (a surrogate pair) before U+FFFD.
+TEST(ITunesMetadataKeysTest, OrdersKeysBeyondASCIIByCodePoint)
+{
+    const QString grin = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const QString replacement(QChar(0xFFFD));
+    const PlistValue metadata = pl::dict({{grin, pl::integer(1)},
+                                          {replacement, pl::integer(2)},
+                                          {"storeMetadata", pl::dict({{grin, pl::integer(3)}})},
+                                          {"a", pl::integer(4)}});
+    EXPECT_EQ(iTunesMetadataKeys(metadata),
+              (QStringList{"a", "storeMetadata", "storeMetadata." + grin, replacement, grin}));
+}
+
 TEST(ITunesMetadataKeysTest, NestedKeysOnlyFromADictionary)
 {
     const PlistValue metadata = pl::dict({{"storeMetadata", pl::array({pl::text("x")})}, {"a", pl::integer(1)}});

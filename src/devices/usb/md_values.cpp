@@ -1,5 +1,7 @@
 #include "md_values.h"
 
+#include "shared_key.h"
+
 #include <QDateTime>
 #include <QStringList>
 #include <QVariantList>
@@ -31,6 +33,14 @@ QString stringFrom(bc_ref value)
     size_t length = 0;
     const char *utf8 = bc_string_utf8(value, &length);
     return QString::fromUtf8(utf8, qsizetype(length));
+}
+
+// The same keys come back in every record.
+QString keyFrom(bc_ref key)
+{
+    size_t length = 0;
+    const char *utf8 = bc_string_utf8(key, &length);
+    return sharedKey(QByteArrayView(utf8, qsizetype(length)));
 }
 
 PlistValue convert(bc_ref value, int depth)
@@ -79,7 +89,7 @@ PlistValue convert(bc_ref value, int depth)
                 continue;
             PlistValue item = convert(bc_dict_value_at(value, i), depth + 1);
             if (item.isValid())
-                map.insert_or_assign(map.end(), stringFrom(key), std::move(item));
+                map.insert_or_assign(map.end(), keyFrom(key), std::move(item));
         }
         return QVariantMap(std::move(map));
     }
