@@ -135,9 +135,9 @@ std::optional<QByteArray> SimctlAppRecord::readInfoPlistFile(const QString &file
     return readBoundedRegularFile(filePath);
 }
 
-QList<std::pair<QString, SimctlAppRecord>> SimctlAppRecord::records(const QByteArray &json)
+QList<std::pair<QString, SimctlAppRecord>> SimctlAppRecord::records(QByteArray json)
 {
-    const QJsonObject top = json::asObject(documentRoot(json), {});
+    const QJsonObject top = json::asObject(documentRoot(std::exchange(json, QByteArray())), {});
     QList<std::pair<QString, SimctlAppRecord>> records;
     records.reserve(top.size());
     for (auto it = top.begin(); it != top.end(); ++it) {

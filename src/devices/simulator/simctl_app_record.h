@@ -47,8 +47,10 @@ struct SimctlAppRecord {
     static SimctlAppRecord fromJson(const QJsonValue &value, const QStringList &path = {});
 
     // Every record of the list with its key, in the list's order. Strict, as
-    // fromJson: a bad record anywhere throws DecodingError.
-    static QList<std::pair<QString, SimctlAppRecord>> records(const QByteArray &json);
+    // fromJson: a bad record anywhere throws DecodingError. The text is let go
+    // once parsed: a caller that moves it in does not hold it while the
+    // records are built.
+    static QList<std::pair<QString, SimctlAppRecord>> records(QByteArray json);
 
     // Every app of the list, unfiltered, by display name. Reads each app's
     // Info.plist, so it belongs off the main thread. Throws DecodingError.

@@ -41,10 +41,10 @@ QCoro::Task<QList<InstalledApp>> listedApps(SimulatorDevice device, SimulatorToo
 // The wanted apps' folders, in the order of the whole listing. The caller
 // holds the listed apps already: decoding them whole again, Info.plist files
 // and all, would hold a second copy beside them.
-QList<InstalledApp> locatedApps(const QByteArray &json, const QSet<QString> &wanted)
+QList<InstalledApp> locatedApps(QByteArray json, const QSet<QString> &wanted)
 {
     QList<InstalledApp> apps;
-    for (const auto &[bundleID, record] : SimctlAppRecord::records(json)) {
+    for (const auto &[bundleID, record] : SimctlAppRecord::records(std::move(json))) {
         if (wanted.contains(bundleID))
             apps.append(record.locatedApp(bundleID));
     }
@@ -76,11 +76,11 @@ QCoro::Task<QHash<QString, AppSizes>> measuredSizes(SimulatorDevice device, Simu
 {
     QByteArray json = co_await Simctl::listApps(device.udid, tools);
     QSet<QString> wanted(bundleIDs.cbegin(), bundleIDs.cend());
-    // Moved in, so the listing's text is gone once decoded. Which folders
-    // exist is asked here too, rather than in a trip to the pool of its own
-    // for each folder.
-    auto decode = [json = std::move(json), wanted = std::move(wanted)] {
-        return measurableFolders(locatedApps(json, wanted));
+    // Moved all the way in, so the listing's text is gone once parsed. Which
+    // folders exist is asked here too, rather than in a trip to the pool of
+    // its own for each folder.
+    auto decode = [json = std::move(json), wanted = std::move(wanted)]() mutable {
+        return measurableFolders(locatedApps(std::move(json), wanted));
     };
     const QList<MeasurableFolders> folders = co_await runInBackground(std::move(decode));
 
