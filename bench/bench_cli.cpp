@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -121,6 +122,7 @@ public:
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, QFile::encodeName(errPath).constData(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
 
+        lowerOwnPeak();
         const auto started = std::chrono::steady_clock::now();
         pid_t pid = 0;
         const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
@@ -154,6 +156,18 @@ public:
     }
 
 private:
+    // The child runs in our memory until it execs, and the kernel carries
+    // that memory's peak into the child's ru_maxrss; so our own peak (the
+    // last run's output checked, the fixture built) would stand in for the
+    // program's. Lowered to what we hold now, which is far below any list's.
+    static void lowerOwnPeak()
+    {
+        malloc_trim(0);
+        QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+        if (clearRefs.open(QIODevice::WriteOnly))
+            clearRefs.write("5");
+    }
+
     // utime, stime, cutime and cstime are fields 14 to 17 of /proc/<pid>/stat,
     // counted from the one after the command name, which may hold spaces.
     static void readCPU(pid_t pid, Outcome &outcome)
