@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QList>
 
+#include <sanitizer/asan_interface.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
@@ -173,6 +175,10 @@ pid_t spawn(const QString &executable, const QStringList &arguments, const Pipe 
                               &start);
     const int cloneError = errno;
     ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    // Under the address sanitizer the child's frames marked their stack in
+    // the shadow memory it shares with us, and exec left the marks behind on
+    // what is our stack again. (Nothing without the sanitizer.)
+    ASAN_UNPOISON_MEMORY_REGION(childStack.data(), childStack.size());
 
     int error = pid < 0 ? cloneError : start.error;
     if (pid > 0 && error != 0) {
