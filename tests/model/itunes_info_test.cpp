@@ -1,12 +1,11 @@
 #include "case_name.h"
 #include "itunes_info.h"
 #include "json_text.h"
+#include "libplist_bytes.h"
 #include "plist_builder.h"
 #include "plist_readers.h"
 
 #include <gtest/gtest.h>
-
-#include <plist/plist.h>
 
 using namespace brindlecap;
 using namespace Qt::StringLiterals;
@@ -53,16 +52,7 @@ const QByteArray purchaseOpenStep = R"(// as older devices write it
 
 QByteArray purchaseBinary()
 {
-    plist_t root = nullptr;
-    plist_from_xml(purchaseXml.constData(), uint32_t(purchaseXml.size()), &root);
-    EXPECT_NE(root, nullptr);
-    char *bytes = nullptr;
-    uint32_t length = 0;
-    plist_to_bin(root, &bytes, &length);
-    QByteArray binary(bytes, qsizetype(length));
-    plist_to_bin_free(bytes);
-    plist_free(root);
-    return binary;
+    return test::xmlToBinary(purchaseXml);
 }
 
 const ITunesInfo purchaseInfo{
