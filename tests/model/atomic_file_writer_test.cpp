@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <fcntl.h>
 #include <ostream>
@@ -332,18 +333,25 @@ TEST_F(AtomicFileWriterTest, WithoutWaitingAReaderThatKeepsReadingGetsEverything
     const int readEnd = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(readEnd, 0);
     QByteArray received;
+    std::atomic<bool> writerDone = false;
+    // Reads whatever is there until the writer has finished and the pipe is
+    // empty; before the writer opens, an empty read means nothing yet.
     std::thread reader([&] {
-        ::fcntl(readEnd, F_SETFL, 0);
         char buffer[4096];
-        for (ssize_t count; (count = ::read(readEnd, buffer, sizeof buffer)) != 0;) {
+        for (;;) {
+            const bool done = writerDone;
+            const ssize_t count = ::read(readEnd, buffer, sizeof buffer);
             if (count > 0)
                 received.append(buffer, count);
-            else if (errno != EINTR)
+            else if (done)
                 break;
+            else
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
         }
     });
 
     EXPECT_NO_THROW(writeUserFile(fifo, bytes, withoutWaiting()));
+    writerDone = true;
     reader.join();
     ::close(readEnd);
     EXPECT_EQ(received.size(), bytes.size());
