@@ -70,6 +70,11 @@ INSTANTIATE_TEST_SUITE_P(Statuses, HttpStatusTest,
                          ::testing::Values(StatusRow{"ok", 200, R"({"results":[]})"},
                                            StatusRow{"not found keeps its body", 404, "no such page"},
                                            StatusRow{"server error", 500, "boom"},
+                                           StatusRow{"forbidden", 403, "denied"},
+                                           StatusRow{"a teapot", 418, "short and stout"},
+                                           StatusRow{"a 4xx Qt does not name", 422, "unprocessable"},
+                                           StatusRow{"bad gateway", 502, "upstream"},
+                                           StatusRow{"unavailable", 503, "later"},
                                            StatusRow{"empty body", 429, ""}),
                          [](const auto &info) { return test::caseName(info.param.name, info.index); });
 

@@ -165,7 +165,8 @@ TEST(CancellableSleepTest, WaitsOnAKernelTimerOfTheClockThatCountsThroughSuspend
     QList<KernelTimer> timers;
     const QMap<int, QString> during = openDescriptors();
     for (auto it = during.cbegin(); it != during.cend(); ++it) {
-        if (!before.contains(it.key()))
+        // The listing's own descriptor may come back as the timer's.
+        if (before.value(it.key()) != it.value())
             if (const auto timer = kernelTimer(it.key()))
                 timers.append(*timer);
     }
