@@ -1,6 +1,7 @@
 #include "command_line_tool.h"
 
 #include "atomic_file_writer.h"
+#include "build_options.h"
 #include "device_registry.h"
 #include "error.h"
 #include "json_encoder.h"
@@ -12,7 +13,7 @@
 #include <chrono>
 #include <exception>
 
-#if __has_include(<malloc.h>)
+#if BRINDLECAP_LINUX_FAST_PATHS
 #include <malloc.h>
 #endif
 
@@ -66,8 +67,8 @@ std::shared_ptr<DeviceRegistry> CommandLineTool::processRegistry()
 
 void CommandLineTool::releaseLargeBlocksWhenFreed()
 {
-#ifdef M_MMAP_THRESHOLD
-    // glibc's initial bar, kept fixed.
+#if BRINDLECAP_LINUX_FAST_PATHS && defined(M_MMAP_THRESHOLD)
+    // glibc's initial bar, kept fixed. Elsewhere the allocator is left as it is.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 #endif
 }

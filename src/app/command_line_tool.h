@@ -52,7 +52,8 @@ public:
     // freed block of 128 KiB or more goes back to the system at once. By
     // default the allocator raises that bar to the largest block freed so
     // far, and a listing's texts and lists then stay in the pool threads'
-    // arenas as resident memory long after use.
+    // arenas as resident memory long after use. glibc's allocator only, in
+    // a build with the Linux fast paths; otherwise nothing.
     static void releaseLargeBlocksWhenFreed();
 
     static Pause defaultPause();  // 0.2 s on a timer

@@ -33,6 +33,40 @@ bool isTransportFailure(QNetworkReply::NetworkError error)
         || error == QNetworkReply::UnknownProxyError;
 }
 
+// The error Qt itself gives an answer of status 400 and up that arrived
+// whole (Qt 6.4's own table). Any other error with such a status means the
+// body broke after the status line: it was cut off or does not decompress.
+QNetworkReply::NetworkError errorOfStatus(int status)
+{
+    switch (status) {
+    case 400:
+    case 418:
+        return QNetworkReply::ProtocolInvalidOperationError;
+    case 401:
+        return QNetworkReply::AuthenticationRequiredError;
+    case 403:
+        return QNetworkReply::ContentAccessDenied;
+    case 404:
+        return QNetworkReply::ContentNotFoundError;
+    case 405:
+        return QNetworkReply::ContentOperationNotPermittedError;
+    case 407:
+        return QNetworkReply::ProxyAuthenticationRequiredError;
+    case 409:
+        return QNetworkReply::ContentConflictError;
+    case 410:
+        return QNetworkReply::ContentGoneError;
+    case 500:
+        return QNetworkReply::InternalServerError;
+    case 501:
+        return QNetworkReply::OperationNotImplementedError;
+    case 503:
+        return QNetworkReply::ServiceUnavailableError;
+    default:
+        return status > 500 ? QNetworkReply::UnknownServerError : QNetworkReply::UnknownContentError;
+    }
+}
+
 struct DeleteLater {
     void operator()(QObject *object) const { object->deleteLater(); }
 };
@@ -71,12 +105,16 @@ QCoro::Task<HTTPResponse> URLSessionHTTPClient::get(QUrl url, CancellationToken 
     if (isTransportFailure(reply->error()))
         throw HTTPError(reply->errorString());
     // Qt derives an error from a status of 400 and up (a 404 carries
-    // ContentNotFoundError), and such an answer's body is still wanted. Below
-    // 400 an error means the body broke after the status line (one that
-    // does not decompress), which is no answer either.
+    // ContentNotFoundError), and such an answer's body is still wanted. Any
+    // other error means the body broke after the status line (one that does
+    // not decompress), which is no answer either. (A status from 400 to 499
+    // that Qt does not name shares its error with a body that does not
+    // decompress, and passes as an answer.)
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid()) {
-        if (status.toInt() < 400 && reply->error() != QNetworkReply::NoError)
+        const QNetworkReply::NetworkError expected =
+            status.toInt() < 400 ? QNetworkReply::NoError : errorOfStatus(status.toInt());
+        if (reply->error() != expected)
             throw HTTPError(reply->errorString());
         co_return HTTPResponse{reply->readAll(), status.toInt()};
     }

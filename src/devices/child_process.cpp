@@ -1,19 +1,23 @@
 #include "child_process.h"
 
+#include "build_options.h"
 #include "process_runner.h"
 
 #include <QFile>
 #include <QList>
 
-#include <sanitizer/asan_interface.h>
-
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
-#include <sched.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#if BRINDLECAP_LINUX_FAST_PATHS
+#include <sanitizer/asan_interface.h>
+#include <sched.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -81,14 +85,125 @@ void ignoreBrokenPipes()
     });
 }
 
+// A handler of ours must never run in a child while it shares our memory,
+// and SIGPIPE must not keep the ignoring we set for ourselves: these are the
+// signals a child starts with at their default. (Signals the C library keeps
+// for itself refuse sigaction and are skipped.)
+bool startsAtDefault(int signal, const struct sigaction &current)
+{
+    const bool handled = (current.sa_flags & SA_SIGINFO) != 0
+        || (current.sa_handler != SIG_DFL && current.sa_handler != SIG_IGN);
+    return handled || (signal == SIGPIPE && current.sa_handler != SIG_DFL);
+}
+
+// The executable and its arguments as exec wants them; `argv` points into
+// `storage`.
+struct CommandLine {
+    std::vector<QByteArray> storage;
+    std::vector<char *> argv;
+
+    CommandLine(const QString &executable, const QStringList &arguments)
+    {
+        storage.reserve(size_t(arguments.size()) + 1);
+        storage.push_back(QFile::encodeName(executable));
+        for (const QString &argument : arguments)
+            storage.push_back(QFile::encodeName(argument));
+        argv.reserve(storage.size() + 1);
+        for (QByteArray &bytes : storage)
+            argv.push_back(bytes.data());
+        argv.push_back(nullptr);
+    }
+    const char *path() const { return storage.front().constData(); }
+};
+
+// Which of our descriptors become the child's standard streams.
+struct Redirections {
+    std::array<std::pair<int, int>, 3> dups{};  // (from, onto), applied in order
+    int count = 0;
+
+    Redirections(const Pipe &out, const Pipe &err, const Pipe *in)
+    {
+        dups[size_t(count++)] = {out.writeEnd.get(), STDOUT_FILENO};
+        dups[size_t(count++)] = {err.writeEnd.get(), STDERR_FILENO};
+        if (in)
+            dups[size_t(count++)] = {in->readEnd.get(), STDIN_FILENO};
+    }
+};
+
+// Blocks every signal on this thread for its lifetime: until exec the child
+// may only take signals the way it will after it.
+class AllSignalsBlocked
+{
+public:
+    AllSignalsBlocked()
+    {
+        sigset_t all;
+        sigfillset(&all);
+        ::pthread_sigmask(SIG_SETMASK, &all, &m_previous);
+    }
+    ~AllSignalsBlocked() { ::pthread_sigmask(SIG_SETMASK, &m_previous, nullptr); }
+    AllSignalsBlocked(const AllSignalsBlocked &) = delete;
+    AllSignalsBlocked &operator=(const AllSignalsBlocked &) = delete;
+
+private:
+    sigset_t m_previous;
+};
+
+[[noreturn]] void throwLaunchError(const QString &executable, int error)
+{
+    throw ProcessRunner::LaunchError(executable + QStringLiteral(": ") + qt_error_string(error));
+}
+
+// The portable start, and the only one off Linux or under ThreadSanitizer.
+// The C library resets the handled signals itself where its child shares our
+// memory; naming them also covers one that forks.
+[[maybe_unused]] pid_t startWithPosixSpawn(const QString &executable, const CommandLine &command,
+                                           const Redirections &redirections)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    // A descriptor already in place stays open across exec this way too.
+    for (int i = 0; i < redirections.count; ++i)
+        posix_spawn_file_actions_adddup2(&actions, redirections.dups[size_t(i)].first,
+                                         redirections.dups[size_t(i)].second);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t atDefault;
+    sigemptyset(&atDefault);
+    for (int signal = 1; signal < NSIG; ++signal) {
+        struct sigaction current {};
+        if (signal != SIGKILL && signal != SIGSTOP && ::sigaction(signal, nullptr, &current) == 0
+            && startsAtDefault(signal, current))
+            sigaddset(&atDefault, signal);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &atDefault);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+    pid_t pid = -1;
+    int error = 0;
+    {
+        const AllSignalsBlocked blocked;
+        error = ::posix_spawn(&pid, command.path(), &actions, &attributes, command.argv.data(), environ);
+    }
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0)
+        throwLaunchError(executable, error);
+    return pid;
+}
+
+#if BRINDLECAP_LINUX_FAST_PATHS && !BRINDLECAP_THREAD_SANITIZER
+
 // What the child needs between its start and exec. It shares our memory until
 // then, so it reads this in place and leaves its errno here on failure.
 struct ChildStart {
     const char *path = nullptr;
     char *const *argv = nullptr;
     char *const *envp = nullptr;
-    std::array<std::pair<int, int>, 3> dups{};  // (from, onto), applied in order
-    int dupCount = 0;
+    const Redirections *redirections = nullptr;
     int error = 0;
 };
 
@@ -97,9 +212,6 @@ struct ChildStart {
 int startChild(void *argument)
 {
     auto *start = static_cast<ChildStart *>(argument);
-    // A handler of ours must never run in the child while it shares our
-    // memory; SIGPIPE also loses the ignoring we set for ourselves. (Signals
-    // the C library keeps for itself refuse sigaction and are skipped.)
     struct sigaction defaults {};
     defaults.sa_handler = SIG_DFL;
     for (int signal = 1; signal < NSIG; ++signal) {
@@ -108,13 +220,11 @@ int startChild(void *argument)
         struct sigaction current {};
         if (::sigaction(signal, nullptr, &current) != 0)
             continue;
-        const bool handled = (current.sa_flags & SA_SIGINFO) != 0
-            || (current.sa_handler != SIG_DFL && current.sa_handler != SIG_IGN);
-        if (handled || (signal == SIGPIPE && current.sa_handler != SIG_DFL))
+        if (startsAtDefault(signal, current))
             ::sigaction(signal, &defaults, nullptr);
     }
-    for (int i = 0; i < start->dupCount; ++i) {
-        const auto [from, onto] = start->dups[size_t(i)];
+    for (int i = 0; i < start->redirections->count; ++i) {
+        const auto [from, onto] = start->redirections->dups[size_t(i)];
         if (from == onto) {
             // Already in place, but close-on-exec like every pipe end here.
             const int flags = ::fcntl(onto, F_GETFD);
@@ -142,52 +252,49 @@ int startChild(void *argument)
 // that unmapping makes every processor that ran one of our threads flush its
 // address translations: most of what a child cost us besides the kernel's
 // own process creation.
-pid_t spawn(const QString &executable, const QStringList &arguments, const Pipe &out, const Pipe &err,
-            const Pipe *in)
+pid_t startOnClone(const QString &executable, const CommandLine &command, const Redirections &redirections)
 {
-    std::vector<QByteArray> storage;
-    storage.reserve(size_t(arguments.size()) + 1);
-    storage.push_back(QFile::encodeName(executable));
-    for (const QString &argument : arguments)
-        storage.push_back(QFile::encodeName(argument));
-    std::vector<char *> argv;
-    argv.reserve(storage.size() + 1);
-    for (QByteArray &bytes : storage)
-        argv.push_back(bytes.data());
-    argv.push_back(nullptr);
-
     ChildStart start;
-    start.path = storage.front().constData();
-    start.argv = argv.data();
+    start.path = command.path();
+    start.argv = command.argv.data();
     start.envp = environ;
-    start.dups[size_t(start.dupCount++)] = {out.writeEnd.get(), STDOUT_FILENO};
-    start.dups[size_t(start.dupCount++)] = {err.writeEnd.get(), STDERR_FILENO};
-    if (in)
-        start.dups[size_t(start.dupCount++)] = {in->readEnd.get(), STDIN_FILENO};
+    start.redirections = &redirections;
 
-    // Until exec the child may only take signals the way it will after it.
-    sigset_t all;
-    sigfillset(&all);
-    sigset_t previous;
-    ::pthread_sigmask(SIG_SETMASK, &all, &previous);
     alignas(64) std::array<char, 32 * 1024> childStack;
-    const pid_t pid = ::clone(startChild, childStack.data() + childStack.size(), CLONE_VM | CLONE_VFORK | SIGCHLD,
-                              &start);
-    const int cloneError = errno;
-    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    pid_t pid = -1;
+    int cloneError = 0;
+    {
+        const AllSignalsBlocked blocked;
+        pid = ::clone(startChild, childStack.data() + childStack.size(), CLONE_VM | CLONE_VFORK | SIGCHLD, &start);
+        cloneError = errno;
+    }
     // Under the address sanitizer the child's frames marked their stack in
     // the shadow memory it shares with us, and exec left the marks behind on
     // what is our stack again. (Nothing without the sanitizer.)
     ASAN_UNPOISON_MEMORY_REGION(childStack.data(), childStack.size());
 
-    int error = pid < 0 ? cloneError : start.error;
+    const int error = pid < 0 ? cloneError : start.error;
     if (pid > 0 && error != 0) {
         while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
         }
     }
     if (error != 0)
-        throw ProcessRunner::LaunchError(executable + QStringLiteral(": ") + qt_error_string(error));
+        throwLaunchError(executable, error);
     return pid;
+}
+
+#endif
+
+pid_t spawn(const QString &executable, const QStringList &arguments, const Pipe &out, const Pipe &err,
+            const Pipe *in)
+{
+    const CommandLine command(executable, arguments);
+    const Redirections redirections(out, err, in);
+#if BRINDLECAP_LINUX_FAST_PATHS && !BRINDLECAP_THREAD_SANITIZER
+    return startOnClone(executable, command, redirections);
+#else
+    return startWithPosixSpawn(executable, command, redirections);
+#endif
 }
 
 // One output of the child, kept in blocks of fixed size: a single growing

@@ -1,13 +1,17 @@
 #include "cancellation.h"
 
+#include "build_options.h"
+
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
 
 #include <coroutine>
 
+#if BRINDLECAP_LINUX_FAST_PATHS
 #include <sys/timerfd.h>
 #include <unistd.h>
+#endif
 
 namespace brindlecap {
 
@@ -50,6 +54,8 @@ CancellationNotifier *CancellationToken::notifier() const
 
 namespace {
 
+#if BRINDLECAP_LINUX_FAST_PATHS
+
 // A one-shot timer on the clock that keeps counting while the machine is
 // suspended, so a wait of a few seconds does not stretch over a night's
 // sleep. Returns -1 when the kernel gives no such timer.
@@ -69,6 +75,8 @@ int bootClockTimer(std::chrono::milliseconds duration)
     return fd;
 }
 
+#endif
+
 // Owns the timer and both connections of one sleep; it resumes the sleeper
 // once and is deleted by it afterwards, leaving nothing behind.
 class SleepWaiter : public QObject
@@ -78,14 +86,17 @@ public:
     {
         m_cancel = connect(token.notifier(), &CancellationNotifier::cancelled, this, &SleepWaiter::finish,
                            Qt::QueuedConnection);
+#if BRINDLECAP_LINUX_FAST_PATHS
         m_fd = bootClockTimer(duration);
         if (m_fd >= 0) {
             m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
             m_timeout = connect(m_notifier, &QSocketNotifier::activated, this, &SleepWaiter::finish);
             return;
         }
-        // Without a timer descriptor (out of descriptors, say) the wait runs on
-        // Qt's monotonic clock, which stands still while the machine sleeps.
+#endif
+        // The portable wait, and the one without a timer descriptor (out of
+        // descriptors, say): Qt's monotonic clock, which stands still while
+        // the machine sleeps.
         m_timer = new QTimer(this);
         m_timer->setSingleShot(true);
         m_timer->setTimerType(Qt::PreciseTimer);
@@ -118,8 +129,10 @@ private:
         // The notifier must let go of the descriptor before it is closed.
         if (m_notifier)
             m_notifier->setEnabled(false);
+#if BRINDLECAP_LINUX_FAST_PATHS
         if (m_fd >= 0)
             ::close(std::exchange(m_fd, -1));
+#endif
     }
 
     int m_fd = -1;

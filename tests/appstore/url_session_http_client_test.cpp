@@ -70,6 +70,11 @@ INSTANTIATE_TEST_SUITE_P(Statuses, HttpStatusTest,
                          ::testing::Values(StatusRow{"ok", 200, R"({"results":[]})"},
                                            StatusRow{"not found keeps its body", 404, "no such page"},
                                            StatusRow{"server error", 500, "boom"},
+                                           StatusRow{"forbidden", 403, "denied"},
+                                           StatusRow{"a teapot", 418, "short and stout"},
+                                           StatusRow{"a 4xx Qt does not name", 422, "unprocessable"},
+                                           StatusRow{"bad gateway", 502, "upstream"},
+                                           StatusRow{"unavailable", 503, "later"},
                                            StatusRow{"empty body", 429, ""}),
                          [](const auto &info) { return test::caseName(info.param.name, info.index); });
 
@@ -203,7 +208,21 @@ TEST_P(BrokenAnswerTest, FailsLikeNoAnswerUnlessTheAnswerIsWhole)
     }
 }
 
-const QByteArray headOf100 = "HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\n";
+// The head of an answer that promises a body of 100 bytes.
+QByteArray headOf(int status, const QByteArray &reason)
+{
+    return "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason
+        + "\r\nContent-Length: 100\r\nConnection: close\r\n\r\n";
+}
+
+// The head of an answer whose 12 bytes of body claim to be gzip.
+QByteArray gzipHeadOf(int status, const QByteArray &reason)
+{
+    return "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason
+        + "\r\nContent-Encoding: gzip\r\nContent-Length: 12\r\nConnection: close\r\n\r\n";
+}
+
+const QByteArray headOf100 = headOf(200, "OK");
 const QByteArray twelveBytes = "twelve bytes";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -212,9 +231,17 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenAnswerRow{"connection lost after the head", headOf100 + twelveBytes, false, false, 60s, std::nullopt, {}},
         BrokenAnswerRow{"silence after the head times out", headOf100, true, false, 300ms, std::nullopt, {}},
         BrokenAnswerRow{"cancelled after the head", headOf100 + twelveBytes, true, true, 60s, std::nullopt, {}},
-        BrokenAnswerRow{"a body that does not decompress",
-                        "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 12\r\nConnection: close\r\n\r\n"
-                            + twelveBytes,
+        BrokenAnswerRow{"a body that does not decompress", gzipHeadOf(200, "OK") + twelveBytes, false, false, 60s,
+                        std::nullopt, {}},
+        // Qt gives a status of 400 and up an error of its own: the broken
+        // body must still count, not the status.
+        BrokenAnswerRow{"a 404 cut off after the head", headOf(404, "Not Found") + twelveBytes, false, false, 60s,
+                        std::nullopt, {}},
+        BrokenAnswerRow{"a 500 cut off after the head", headOf(500, "Internal Server Error") + twelveBytes, false,
+                        false, 60s, std::nullopt, {}},
+        BrokenAnswerRow{"a 404 body that does not decompress", gzipHeadOf(404, "Not Found") + twelveBytes, false,
+                        false, 60s, std::nullopt, {}},
+        BrokenAnswerRow{"a 500 body that does not decompress", gzipHeadOf(500, "Internal Server Error") + twelveBytes,
                         false, false, 60s, std::nullopt, {}},
         BrokenAnswerRow{"a whole 404 is an answer",
                         "HTTP/1.1 404 Not Found\r\nContent-Length: 7\r\nConnection: close\r\n\r\nmissing",

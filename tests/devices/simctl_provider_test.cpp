@@ -3,7 +3,6 @@
 #include "case_name.h"
 #include "qt_print.h"
 #include "decoding_error.h"
-#include "held_background_pool.h"
 #include "recording_runner.h"
 #include "run_task.h"
 #include "spin_until.h"
@@ -15,7 +14,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMutex>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -308,7 +309,7 @@ TEST_P(DiskUsage, ReadsTheFirstPieceAsKilobytes)
 {
     QTemporaryDir dir;
     RecordingRunner runner([](const RecordedCall &) { return GetParam().reply; });
-    EXPECT_EQ(runTask(SimulatorUsage::diskUsage(dir.path(), runner.tools())), GetParam().bytes);
+    EXPECT_EQ(runTask(SimulatorUsage::measurableDiskUsage(dir.path(), runner.tools())), GetParam().bytes);
     EXPECT_EQ(runner.calls(), (QList<RecordedCall>{{du, {"-sk", dir.path()}, std::nullopt}}));
 }
 
@@ -327,38 +328,58 @@ INSTANTIATE_TEST_SUITE_P(
                     DuCase{"cannot start", ToolReply::notStarted(), std::nullopt}),
     [](const auto &info) { return test::caseName(info.param.name, info.index); });
 
-TEST(DiskUsage, LooksForThePathOnTheBackgroundPool)
+TEST_F(SimctlProviderTest, SizesAskWhichFoldersExistOffTheCallersThread)
 {
-    QTemporaryDir dir;
-    RecordingRunner runner([](const RecordedCall &) { return ToolReply::output("2\t/p\n"); });
-    test::HeldBackgroundPool held;
-    QCoro::Task<std::optional<qint64>> measuring = SimulatorUsage::diskUsage(dir.path(), runner.tools());
-    test::spinFor(std::chrono::milliseconds(20));
-    EXPECT_FALSE(measuring.isReady()) << "the file system was asked on the caller's thread";
-    EXPECT_TRUE(runner.calls().isEmpty());
+    const QString bundle = makeFolder("A.app");
+    const QString data = makeFolder("A data");
+    apps = QJsonObject{{"a", QJsonObject{{"Path", bundle}, {"DataContainer", data}}},
+                       {"b", QJsonObject{{"Path", root.filePath("gone.app")}}}};
+    duReplies = {{bundle, ToolReply::output("2\t/p\n")}, {data, ToolReply::output("3\t/p\n")}};
+    // A stale mount would hang the window on any of these questions.
+    struct Asked {
+        QString path;
+        bool onCallersThread;
+    };
+    auto asked = std::make_shared<QList<Asked>>();
+    auto guard = std::make_shared<QMutex>();
+    SimulatorTools tools = runner.tools();
+    tools.exists = [asked, guard, caller = QThread::currentThread()](const QString &path) {
+        const QMutexLocker locked(guard.get());
+        asked->append(Asked{path, QThread::currentThread() == caller});
+        return QFileInfo::exists(path);
+    };
 
-    held.release();
-    EXPECT_EQ(runTask(std::move(measuring)), 2048);
-    EXPECT_EQ(runner.calls().size(), 1);
+    const auto sizes = runTask(SimctlProvider(device(), tools).sizes({"a", "b"}));
+
+    EXPECT_EQ(sizes, (QHash<QString, AppSizes>{{"a", AppSizes{2048, 3072}}}));
+    QStringList paths;
+    for (const Asked &question : *asked) {
+        paths.append(question.path);
+        EXPECT_FALSE(question.onCallersThread) << question.path.toStdString();
+    }
+    QStringList expected{bundle, data, root.filePath("gone.app")};
+    paths.sort();
+    expected.sort();
+    EXPECT_EQ(paths, expected);
 }
 
-TEST(DiskUsage, UnmeasurablePathsRunNothing)
+TEST_F(SimctlProviderTest, SizesRunNothingForFoldersDuCannotMeasure)
 {
-    QTemporaryDir dir;
     const QString previous = QDir::currentPath();
-    QDir::setCurrent(dir.path());
+    QDir::setCurrent(root.path());
     QDir().mkdir("-rf");
-    RecordingRunner runner([](const RecordedCall &) { return ToolReply::output("1\t/p\n"); });
-    for (const std::optional<QString> &path : {std::optional<QString>(), std::optional<QString>(dir.filePath("missing")),
-                                               std::optional<QString>("-rf"), std::optional<QString>("relative")}) {
-        SCOPED_TRACE(path.value_or("absent").toStdString());
-        EXPECT_EQ(runTask(SimulatorUsage::diskUsage(path, runner.tools())), std::nullopt);
-    }
+    QDir().mkdir("relative");
+    apps = QJsonObject{{"a", QJsonObject{{"Path", "-rf"}, {"DataContainer", "relative"}}},
+                       {"b", QJsonObject{{"Path", root.filePath("missing")}}},
+                       {"c", QJsonObject{{"CFBundleName", "no folders"}}}};
+    duReplies = {{"-rf", ToolReply::output("1\t/p\n")}, {"relative", ToolReply::output("1\t/p\n")}};
+
+    EXPECT_TRUE(runTask(provider()->sizes({"a", "b", "c"})).isEmpty());
     // Also when the caller says it checked: du would read "-rf" as options.
     EXPECT_EQ(runTask(SimulatorUsage::measurableDiskUsage("-rf", runner.tools())), std::nullopt);
-    EXPECT_FALSE(SimulatorUsage::isMeasurable(QString("-rf")));
+    EXPECT_FALSE(SimulatorUsage::isMeasurable(QString("-rf"), runner.tools()));
     QDir::setCurrent(previous);
-    EXPECT_TRUE(runner.calls().isEmpty());
+    EXPECT_TRUE(duCalls().isEmpty());
 }
 
 } // namespace

@@ -166,7 +166,7 @@ TEST(RealDu, MeasuresATemporaryFolder)
 
     SimulatorTools tools;
     tools.du = QStringLiteral("/usr/bin/du");
-    const std::optional<qint64> bytes = runTask(SimulatorUsage::diskUsage(dir.path(), tools));
+    const std::optional<qint64> bytes = runTask(SimulatorUsage::measurableDiskUsage(dir.path(), tools));
     ASSERT_TRUE(bytes.has_value());
     EXPECT_GT(*bytes, 0);
     EXPECT_EQ(*bytes % 1024, 0);

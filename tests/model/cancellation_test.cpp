@@ -1,15 +1,21 @@
 #include "cancellation.h"
 
+#include "build_options.h"
 #include "spin_until.h"
 
+#include <QFile>
+#include <QMap>
 #include <QPointer>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <thread>
 #include <vector>
+
+#include <time.h>
 
 using namespace std::chrono_literals;
 
@@ -24,22 +30,16 @@ QCoro::Task<void> countWakeUps(CancellationToken token, std::chrono::millisecond
     ++*wakeUps;
 }
 
-// The process's open descriptors, and those of them that are kernel timers.
-struct Descriptors {
-    qsizetype open = 0;
-    qsizetype timers = 0;
-};
-
-Descriptors openDescriptors()
+// The descriptors the process has open, by number, each with what it names.
+QMap<int, QString> openDescriptors()
 {
-    Descriptors counted;
+    QMap<int, QString> open;
     std::error_code error;
     for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
-        ++counted.open;
-        if (std::filesystem::read_symlink(entry.path(), error).string().find("timerfd") != std::string::npos)
-            ++counted.timers;
+        const QString target = QString::fromStdString(std::filesystem::read_symlink(entry.path(), error).string());
+        open.insert(QString::fromStdString(entry.path().filename().string()).toInt(), target);
     }
-    return counted;
+    return open;
 }
 
 TEST(CancellationTokenTest, CancellingAnyCopyCancelsAllAndNotifiesOnce)
@@ -118,28 +118,70 @@ TEST(CancellableSleepTest, CancelAfterTheTimerFiredDoesNotResumeAgain)
     EXPECT_EQ(wakeUps, 1);
 }
 
-TEST(CancellableSleepTest, WaitsOnAKernelTimerAndClosesItWhenCancelled)
+TEST(CancellableSleepTest, CancelledWaitsLeaveNoDescriptorBehind)
 {
-    const Descriptors before = openDescriptors();
-    CancellationToken first;
+    const QMap<int, QString> before = openDescriptors();
     int wakeUps = 0;
-    auto pending = countWakeUps(first, 1h, &wakeUps);
-    EXPECT_EQ(openDescriptors().timers, before.timers + 1) << "the wait runs on a timer that counts through suspend";
-    first.cancel();
-    ASSERT_TRUE(test::spinUntil([&] { return wakeUps == 1; }, 5s));
-
     std::vector<QCoro::Task<void>> tasks;
     for (int i = 0; i < 200; ++i) {
         CancellationToken token;
         tasks.push_back(countWakeUps(token, 1h, &wakeUps));
         token.cancel();
     }
-    ASSERT_TRUE(test::spinUntil([&] { return wakeUps == 201; }, 10s));
-
-    const Descriptors after = openDescriptors();
-    EXPECT_EQ(after.open, before.open);
-    EXPECT_EQ(after.timers, before.timers);
+    ASSERT_TRUE(test::spinUntil([&] { return wakeUps == 200; }, 10s));
+    EXPECT_EQ(openDescriptors(), before);
 }
+
+#if BRINDLECAP_LINUX_FAST_PATHS
+
+// The fields of /proc/self/fdinfo/<fd> that a kernel timer adds.
+struct KernelTimer {
+    int clockId = -1;
+    qint64 secondsLeft = -1;
+};
+
+std::optional<KernelTimer> kernelTimer(int fd)
+{
+    QFile info(QStringLiteral("/proc/self/fdinfo/%1").arg(fd));
+    if (!info.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    std::optional<KernelTimer> timer;
+    for (const QByteArray &line : info.readAll().split('\n')) {
+        if (line.startsWith("clockid:"))
+            timer = KernelTimer{line.mid(8).trimmed().toInt(), -1};
+        else if (timer && line.startsWith("it_value: ("))
+            timer->secondsLeft = line.mid(11).split(',').first().trimmed().toLongLong();
+    }
+    return timer;
+}
+
+TEST(CancellableSleepTest, WaitsOnAKernelTimerOfTheClockThatCountsThroughSuspend)
+{
+    const QMap<int, QString> before = openDescriptors();
+    CancellationToken token;
+    int wakeUps = 0;
+    auto pending = countWakeUps(token, 1h, &wakeUps);
+
+    QList<KernelTimer> timers;
+    const QMap<int, QString> during = openDescriptors();
+    for (auto it = during.cbegin(); it != during.cend(); ++it) {
+        // The listing's own descriptor may come back as the timer's.
+        if (before.value(it.key()) != it.value())
+            if (const auto timer = kernelTimer(it.key()))
+                timers.append(*timer);
+    }
+    ASSERT_EQ(timers.size(), 1) << "the wait runs on one kernel timer";
+    // A clock that stands still in suspend would stretch a wait over a night.
+    EXPECT_EQ(timers.first().clockId, CLOCK_BOOTTIME);
+    EXPECT_GT(timers.first().secondsLeft, 3500);
+    EXPECT_LE(timers.first().secondsLeft, 3600);
+
+    token.cancel();
+    ASSERT_TRUE(test::spinUntil([&] { return wakeUps == 1; }, 5s));
+    EXPECT_EQ(openDescriptors(), before);
+}
+
+#endif
 
 } // namespace
 } // namespace brindlecap

@@ -134,6 +134,11 @@ struct BannerCase {
     std::optional<BannerRowContent> expected;
 };
 
+void PrintTo(const BannerCase &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
 class BannerRow : public ::testing::TestWithParam<BannerCase>
 {};
 

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 
 namespace brindlecap {
 void PrintTo(const DeleteOutcome &outcome, std::ostream *os)
@@ -206,6 +207,11 @@ TEST_F(DeleteSheetTest, HoldsWhileRunningAndHandsTheOutcomesOverOnce)
 }
 
 enum class CancelBy { button, escape };
+
+void PrintTo(CancelBy way, std::ostream *os)
+{
+    *os << (way == CancelBy::button ? "Cancel button" : "Escape key");
+}
 
 class DeleteSheetCancel : public DeleteSheetTest, public testing::WithParamInterface<CancelBy> {};
 

@@ -59,10 +59,10 @@ struct MeasurableFolders {
     std::optional<QString> data;
 };
 
-QList<MeasurableFolders> measurableFolders(const QList<InstalledApp> &apps)
+QList<MeasurableFolders> measurableFolders(const QList<InstalledApp> &apps, const SimulatorTools &tools)
 {
-    const auto measurable = [](const std::optional<QString> &path) {
-        return SimulatorUsage::isMeasurable(path) ? path : std::nullopt;
+    const auto measurable = [&tools](const std::optional<QString> &path) {
+        return SimulatorUsage::isMeasurable(path, tools) ? path : std::nullopt;
     };
     QList<MeasurableFolders> folders;
     folders.reserve(apps.size());
@@ -79,8 +79,8 @@ QCoro::Task<QHash<QString, AppSizes>> measuredSizes(SimulatorDevice device, Simu
     // Moved all the way in, so the listing's text is gone once parsed. Which
     // folders exist is asked here too, rather than in a trip to the pool of
     // its own for each folder.
-    auto decode = [json = std::move(json), wanted = std::move(wanted)]() mutable {
-        return measurableFolders(locatedApps(std::move(json), wanted));
+    auto decode = [json = std::move(json), wanted = std::move(wanted), tools]() mutable {
+        return measurableFolders(locatedApps(std::move(json), wanted), tools);
     };
     const QList<MeasurableFolders> folders = co_await runInBackground(std::move(decode));
 

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
+#include <QFileInfo>
 #include <QString>
 #include <QStringList>
 
@@ -23,6 +24,9 @@ struct SimulatorTools {
     QString plutil = builtInPlatformPaths().plutil;
     QString du = builtInPlatformPaths().du;
     RunFunction run = ProcessRunner::run;
+    // Whether a file or folder is at a path. It asks the file system, which
+    // can hang on a slow or stale mount: never called on the main thread.
+    std::function<bool(const QString &)> exists = [](const QString &path) { return QFileInfo::exists(path); };
 };
 
 } // namespace brindlecap

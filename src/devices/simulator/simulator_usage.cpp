@@ -1,6 +1,5 @@
 #include "simulator_usage.h"
 
-#include "background.h"
 #include "plist_readers.h"
 
 #include <QDir>
@@ -32,22 +31,9 @@ std::optional<qint64> bytesFromDuOutput(const QString &output)
 
 } // namespace
 
-QCoro::Task<std::optional<qint64>> diskUsage(std::optional<QString> path, SimulatorTools tools)
+bool isMeasurable(const std::optional<QString> &path, const SimulatorTools &tools)
 {
-    if (!path || !QDir::isAbsolutePath(*path))
-        co_return std::nullopt;
-    // A stat can hang on a slow or stale mount; keep it off the caller's
-    // (main) thread.
-    auto check = [file = *path] { return isMeasurable(file); };
-    const bool measurable = co_await runInBackground(std::move(check));
-    if (!measurable)
-        co_return std::nullopt;
-    co_return co_await measurableDiskUsage(*path, std::move(tools));
-}
-
-bool isMeasurable(const std::optional<QString> &path)
-{
-    return path && QDir::isAbsolutePath(*path) && QFileInfo::exists(*path);
+    return path && QDir::isAbsolutePath(*path) && tools.exists(*path);
 }
 
 QCoro::Task<std::optional<qint64>> measurableDiskUsage(QString path, SimulatorTools tools)

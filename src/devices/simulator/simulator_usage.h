@@ -12,16 +12,13 @@
 // cannot be measured is absent.
 namespace brindlecap::SimulatorUsage {
 
-// Bytes that `du -sk` reports for an existing absolute path. A relative path
-// is never measured, since du would read a leading "-" as an option.
-QCoro::Task<std::optional<qint64>> diskUsage(std::optional<QString> path, SimulatorTools tools = {});
+// Whether du may measure the path: absolute and existing (tools.exists). Asks
+// the file system, which can hang on a stale mount: not for the main thread.
+bool isMeasurable(const std::optional<QString> &path, const SimulatorTools &tools);
 
-// Whether diskUsage would run du for the path: absolute and existing. Asks the
-// file system, which can hang on a stale mount: not for the main thread.
-bool isMeasurable(const std::optional<QString> &path);
-
-// diskUsage of a path that isMeasurable found measurable, without asking the
-// file system again. A relative path is still never measured.
+// Bytes that `du -sk` reports for a path that isMeasurable found measurable,
+// without asking the file system again. A relative path is still never
+// measured, since du would read a leading "-" as an option.
 QCoro::Task<std::optional<qint64>> measurableDiskUsage(QString path, SimulatorTools tools);
 
 // The birth time (UTC) of the item a file URL names, where the file system
