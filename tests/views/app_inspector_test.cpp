@@ -5,9 +5,9 @@
 #include "empty_state_view.h"
 #include "line_limited_label.h"
 #include "qt_print.h"
+#include "spin_until.h"
 #include "view_catalogue.h"
 #include "view_checks.h"
-#include "spin_until.h"
 #include "view_fixture.h"
 
 #include <QClipboard>
