@@ -35,6 +35,7 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <time.h>
 
 #include <chrono>
 #include <cstdio>
@@ -45,6 +46,22 @@ namespace brindlecap::bench {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// CPU time of the calling thread: on a loaded machine the wall clock
+// mostly measures the other processes, and the main thread's own work is
+// what a stall is made of.
+double threadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// Main-thread CPU per iteration, in ms, beside the wall time.
+void setCpuCounter(benchmark::State &state, double cpuSeconds)
+{
+    state.counters["cpu_ms"] = benchmark::Counter(cpuSeconds * 1000, benchmark::Counter::kAvgIterations);
+}
 
 const QString kDeviceID = QStringLiteral("00008120-BENCH0000000001");
 
@@ -70,6 +87,7 @@ public:
         const QList<InstalledApp> apps = m_apps;
         co_await QCoro::sleepFor(std::chrono::milliseconds(0));
         appsReturnedAt = Clock::now();
+        appsReturnedCpu = threadCpuSeconds();
         co_return apps;
     }
 
@@ -82,6 +100,7 @@ public:
         }
         co_await QCoro::sleepFor(std::chrono::milliseconds(0));
         sizeAnswers.append(Clock::now());
+        sizeAnswersCpu.append(threadCpuSeconds());
         co_return answer;
     }
 
@@ -90,7 +109,9 @@ public:
     qsizetype appCount() const { return m_apps.size(); }
 
     Clock::time_point appsReturnedAt;
+    double appsReturnedCpu = 0;
     QList<Clock::time_point> sizeAnswers;
+    QList<double> sizeAnswersCpu;
 
 private:
     QList<InstalledApp> m_apps;
@@ -212,11 +233,15 @@ public:
                                   QStringLiteral("us"), app.bundleID);
         }
 
+        QObject::connect(state.get(), &AppState::inFlightRefreshesChanged, state.get(), [this] {
+            if (state->inFlightRefreshes() > 0)
+                ++runsStarted;
+        });
         icons = std::make_unique<IconCache>(fetcher ? fetcher : std::make_shared<GatedIconFetcher>());
         qApp->installEventFilter(&counter);
         openWindow();
         state->setSelectedDeviceID(kDeviceID);
-        ok = spinUntil([this] { return !state->isLoading() && state->rows().size() == provider->appCount(); });
+        ok = waitForRuns(0) && state->rows().size() == provider->appCount();
         ok = ok && waitForPaint(0);
     }
 
@@ -240,13 +265,30 @@ public:
     // Until the table has painted after `since` paints.
     bool waitForPaint(quint64 since) { return spinUntil([this, since] { return counter.paints > since; }); }
 
+    // The run is posted, so it has ended once it has started and none is
+    // in flight any more.
     bool refreshAndWait(RefreshMode mode)
     {
+        const quint64 started = runsStarted;
         state->refresh(mode);
-        return spinUntil([this] { return !state->isLoading(); });
+        return waitForRuns(started);
     }
 
-    QLineEdit *searchField() const { return window->findChild<QLineEdit *>(QStringLiteral("toolbarSearchField")); }
+    bool waitForRuns(quint64 started)
+    {
+        return spinUntil([this, started] { return runsStarted > started && state->inFlightRefreshes() == 0; });
+    }
+
+    // The toolbar's search field, opened as Ctrl+F opens it.
+    QLineEdit *searchField() const
+    {
+        for (QAction *action : window->findChildren<QAction *>()) {
+            if (action->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_F))
+                action->trigger();
+        }
+        spinUntil([] { return false; }, 20);
+        return window->findChild<QLineEdit *>(QStringLiteral("toolbarSearchField"));
+    }
 
     QTemporaryDir dir;
     std::shared_ptr<BenchProvider> provider;
@@ -254,6 +296,7 @@ public:
     std::unique_ptr<IconCache> icons;
     std::unique_ptr<MainWindow> window;
     PaintCounter counter;
+    quint64 runsStarted = 0;
     bool ok = false;
 };
 
@@ -283,6 +326,7 @@ void Keystroke(benchmark::State &state, bool typing)
     }
     const auto type = [&] { sendKey(field, Qt::Key_K, QStringLiteral("k")); };
     const auto erase = [&] { sendKey(field, Qt::Key_Backspace, QString()); };
+    double cpu = 0;
     for (auto _ : state) {
         if (!typing) {
             state.PauseTiming();
@@ -291,9 +335,14 @@ void Keystroke(benchmark::State &state, bool typing)
             state.ResumeTiming();
         }
         const quint64 before = harness.counter.paints;
+        const double cpuStart = threadCpuSeconds();
         typing ? type() : erase();
-        if (!harness.waitForPaint(before)) {
-            state.SkipWithError("the table did not repaint");
+        const bool painted = harness.waitForPaint(before);
+        cpu += threadCpuSeconds() - cpuStart;
+        if (!painted) {
+            const QByteArray problem = "the table did not repaint; the search is \"" + harness.state->searchText().toUtf8()
+                + "\", the field holds \"" + field->text().toUtf8() + "\"";
+            state.SkipWithError(problem.constData());
             break;
         }
         if (typing) {
@@ -305,6 +354,7 @@ void Keystroke(benchmark::State &state, bool typing)
     }
     if (harness.state->searchText() != QString())
         state.SkipWithError("the search did not end empty");
+    setCpuCounter(state, cpu);
     setAppCounters(state, n);
 }
 
@@ -323,16 +373,21 @@ void SortClick(benchmark::State &state)
     const AppColumn columns[] = {AppColumn::version, AppColumn::developer, AppColumn::size, AppColumn::status,
                                  AppColumn::name};
     size_t next = 0;
+    double cpu = 0;
     for (auto _ : state) {
         AppTable *table = harness.window->table();
         const quint64 before = harness.counter.paints;
+        const double cpuStart = threadCpuSeconds();
         // What a click on a header section does in a sorting table.
         table->horizontalHeader()->setSortIndicator(int(columns[next++ % std::size(columns)]), Qt::AscendingOrder);
-        if (!harness.waitForPaint(before)) {
+        const bool painted = harness.waitForPaint(before);
+        cpu += threadCpuSeconds() - cpuStart;
+        if (!painted) {
             state.SkipWithError("the table did not repaint");
             break;
         }
     }
+    setCpuCounter(state, cpu);
     setAppCounters(state, n);
 }
 
@@ -347,18 +402,22 @@ void FirstPaint(benchmark::State &state)
         state.SkipWithError("the window did not show the rows");
         return;
     }
+    double cpu = 0;
     for (auto _ : state) {
         harness.state->setRows({});
         spinUntil([] { return false; }, 20);
         const quint64 before = harness.counter.paints;
+        const quint64 started = harness.runsStarted;
         harness.state->refresh(RefreshMode::incremental);
         if (!harness.waitForPaint(before) || harness.state->rows().size() != n) {
             state.SkipWithError("the rows were not painted");
             break;
         }
         state.SetIterationTime(seconds(Clock::now() - harness.provider->appsReturnedAt));
-        spinUntil([&] { return !harness.state->isLoading(); });
+        cpu += threadCpuSeconds() - harness.provider->appsReturnedCpu;
+        harness.waitForRuns(started);
     }
+    setCpuCounter(state, cpu);
     setAppCounters(state, n);
 }
 
@@ -374,9 +433,11 @@ void SizeChunk(benchmark::State &state)
         return;
     }
     double worst = 0;
+    double cpu = 0;
     qsizetype chunks = 0;
     for (auto _ : state) {
         harness.provider->sizeAnswers.clear();
+        harness.provider->sizeAnswersCpu.clear();
         if (!harness.refreshAndWait(RefreshMode::full) || harness.provider->sizeAnswers.size() < 2) {
             state.SkipWithError("the size pass did not run");
             break;
@@ -386,7 +447,10 @@ void SizeChunk(benchmark::State &state)
             worst = std::max(worst, seconds(answers.at(i) - answers.at(i - 1)));
         chunks = answers.size();
         state.SetIterationTime(seconds(answers.last() - answers.first()) / double(answers.size() - 1));
+        const QList<double> &cpuAt = harness.provider->sizeAnswersCpu;
+        cpu += (cpuAt.last() - cpuAt.first()) / double(cpuAt.size() - 1);
     }
+    setCpuCounter(state, cpu);
     state.counters["chunks"] = double(chunks);
     state.counters["worst_ms"] = worst * 1000;
     setAppCounters(state, n);
@@ -398,6 +462,7 @@ void IconArrival(benchmark::State &state)
 {
     const int n = int(state.range(0));
     int icons = 0;
+    double cpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto fetcher = std::make_shared<GatedIconFetcher>();
@@ -414,12 +479,15 @@ void IconArrival(benchmark::State &state)
         icons = int(urls.size());
         const quint64 before = harness->counter.paints;
         state.ResumeTiming();
+        const double cpuStart = threadCpuSeconds();
         fetcher->open();
         const bool loaded = spinUntil([&] {
             return std::all_of(urls.cbegin(), urls.cend(),
                                [&](const QUrl &url) { return harness->icons->cached(url).has_value(); });
         });
-        if (!loaded || !harness->waitForPaint(before)) {
+        const bool painted = loaded && harness->waitForPaint(before);
+        cpu += threadCpuSeconds() - cpuStart;
+        if (!painted) {
             state.SkipWithError("the icons did not arrive");
             break;
         }
@@ -427,6 +495,7 @@ void IconArrival(benchmark::State &state)
         harness.reset();
         state.ResumeTiming();
     }
+    setCpuCounter(state, cpu);
     state.counters["icons"] = icons;
     state.counters["per_icon"] = benchmark::Counter(icons, benchmark::Counter::kIsIterationInvariantRate
                                                                | benchmark::Counter::kInvert);
