@@ -4,7 +4,11 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QStyle>
+
+#include <array>
+#include <optional>
 
 namespace brindlecap {
 
@@ -80,15 +84,38 @@ QString symbolName(Symbol symbol)
     return QString::fromLatin1(entry(symbol).name);
 }
 
-QIcon symbolIcon(Symbol symbol)
+namespace {
+
+QIcon makeSymbolIcon(Symbol symbol)
 {
     const SymbolEntry &e = entry(symbol);
     return QIcon::fromTheme(QString::fromLatin1(e.themeName), QApplication::style()->standardIcon(e.fallback));
 }
 
+} // namespace
+
+QIcon symbolIcon(Symbol symbol)
+{
+    // One icon per symbol for the run: a new one for every table cell would
+    // decode its picture again each time, since an icon caches its own
+    // pixmaps only. Main thread only, like every icon.
+    static std::array<std::optional<QIcon>, std::size(kSymbols)> icons;
+    std::optional<QIcon> &icon = icons.at(size_t(symbol));
+    if (!icon)
+        icon = makeSymbolIcon(symbol);
+    return *icon;
+}
+
 QPixmap symbolPixmap(Symbol symbol, int size, std::optional<QColor> tint)
 {
     const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
+    const QString key = QStringLiteral("brindlecap-symbol/%1/%2/%3/%4")
+                            .arg(int(symbol))
+                            .arg(size)
+                            .arg(ratio)
+                            .arg(tint ? QString::number(tint->rgba64(), 16) : QStringLiteral("none"));
+    if (QPixmap cached; QPixmapCache::find(key, &cached))
+        return cached;
     QPixmap pixmap = symbolIcon(symbol).pixmap(QSize(size, size), ratio);
     // Style pictures come in few sizes and a theme may lack large ones, so a
     // small picture is scaled up rather than left small.
@@ -99,6 +126,7 @@ QPixmap symbolPixmap(Symbol symbol, int size, std::optional<QColor> tint)
     }
     if (tint && !pixmap.isNull())
         pixmap = tinted(std::move(pixmap), *tint);
+    QPixmapCache::insert(key, pixmap);
     return pixmap;
 }
 

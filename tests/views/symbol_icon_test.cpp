@@ -47,6 +47,28 @@ TEST(SymbolIcon, ATintRecoloursThePictureButKeepsItsShape)
     EXPECT_GT(opaque, 0);
 }
 
+// Pictures are kept once made: each size and tint must still get its own.
+TEST(SymbolIcon, KeptPicturesStaySeparateBySizeAndTint)
+{
+    const auto firstOpaque = [](const QImage &image) {
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (image.pixelColor(x, y).alpha() == 255)
+                    return image.pixelColor(x, y).rgb();
+            }
+        }
+        return QRgb(0);
+    };
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(firstOpaque(symbolPixmap(Symbol::appDashed, 20, QColor(Qt::red)).toImage()), QColor(Qt::red).rgb());
+        EXPECT_EQ(firstOpaque(symbolPixmap(Symbol::appDashed, 20, QColor(Qt::blue)).toImage()),
+                  QColor(Qt::blue).rgb());
+        EXPECT_LE(symbolPixmap(Symbol::appDashed, 20).width(), 20);
+        EXPECT_GT(symbolPixmap(Symbol::appDashed, 40).width(), 20);
+    }
+    EXPECT_EQ(symbolIcon(Symbol::trash).cacheKey(), symbolIcon(Symbol::trash).cacheKey());
+}
+
 TEST(SymbolIcon, WidgetsCarryTheSymbolName)
 {
     QLabel label;
