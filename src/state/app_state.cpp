@@ -7,6 +7,7 @@
 #include "usb_device_provider.h"
 
 #include <QCoreApplication>
+#include <QCoro/QCoroFuture>
 #include <QPointer>
 #include <QSettings>
 
@@ -248,6 +249,13 @@ QCoro::Task<void> AppState::runRefresh(qint64 generation, RefreshMode mode, Canc
     try {
         co_await std::move(run);
     } catch (...) {
+    }
+    // A run ends once the files it saved are written, so that whoever waits
+    // for the end finds them on disk. The writer keeps its order, so the
+    // last save handed to it covers every earlier one.
+    if (self) {
+        const QFuture<void> written = m_lastFileWrite;
+        co_await written;
     }
     if (self)
         endRefresh();

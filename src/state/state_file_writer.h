@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QFuture>
+
+#include <functional>
+
+namespace brindlecap {
+
+// Encodes and writes the state's files (the version history, the measured
+// sizes) on a thread of their own, so that a device with thousands of apps
+// does not stall the window. Jobs run one at a time, in the order they were
+// handed over, so a later save of a file always lands last. A job's failure
+// stays inside it: every caller ignores a failed save. Any thread.
+QFuture<void> writeStateFile(std::function<void()> job);
+
+} // namespace brindlecap
