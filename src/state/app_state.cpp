@@ -1,6 +1,7 @@
 #include "app_state.h"
 
 #include "app_store_lookup.h"
+#include "freed_memory.h"
 #include "lookup_cache.h"
 #include "telemetry.h"
 #include "url_session_http_client.h"
@@ -10,6 +11,7 @@
 #include <QCoro/QCoroFuture>
 #include <QPointer>
 #include <QSettings>
+#include <QTimer>
 
 namespace brindlecap {
 
@@ -267,6 +269,9 @@ void AppState::endRefresh()
     if (m_inFlightRefreshes == 0) {
         setIsLoading(false);
         setProgressMessage(std::nullopt);
+        // The rows built and dropped on the way are freed by now; posted, so
+        // the window paints first.
+        QTimer::singleShot(0, this, &returnFreedMemory);
     }
 }
 
