@@ -1,6 +1,7 @@
 #include "brindlecap_application.h"
 
 #include "app_menus.h"
+#include "application_icon.h"
 #include "app_settings.h"
 #include "app_state.h"
 #include "app_updater.h"
@@ -10,6 +11,7 @@
 #include "settings_window.h"
 #include "telemetry.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QSettings>
 
@@ -75,6 +77,7 @@ void BrindlecapApplication::start()
         m_options.configureTelemetry(settings.shareUsageData);
     m_updater = m_options.makeUpdater ? m_options.makeUpdater() : nullptr;
 
+    QApplication::setWindowIcon(applicationIcon());
     m_mainWindow = std::make_unique<MainWindow>(environment(), m_updater);
     connect(m_mainWindow.get(), &MainWindow::settingsRequested, this, &BrindlecapApplication::showSettings);
     m_mainWindow->resize(1200, 720);

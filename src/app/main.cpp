@@ -55,7 +55,10 @@ int main(int argc, char **argv)
     if (!command) {
         std::function<void()> onStarted;
 #ifdef BRINDLECAP_WINDOW_PROBE
-        onStarted = brindlecap::installWindowProbe;
+        // Only the end-to-end runs ask for the probe; otherwise the test
+        // variant keeps its window open over the fakes like the shipped one.
+        if (qEnvironmentVariable("BRINDLECAP_WINDOW_PROBE") == QLatin1String("1"))
+            onStarted = brindlecap::installWindowProbe;
 #endif
         return runWindowApplication(argc, argv, onStarted);
     }

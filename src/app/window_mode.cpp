@@ -18,6 +18,9 @@ int runWindowApplication(int argc, char **argv, std::function<void()> onStarted)
     QCoreApplication::setApplicationVersion(QStringLiteral(BRINDLECAP_VERSION));
     // X11 shows it for the main window, whose own title stays empty.
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Brindlecap"));
+    // Wayland matches the window to the installed desktop entry, and so to
+    // its name and icon, by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("brindlecap"));
 
     QApplication app(argc, argv);
     BrindlecapApplication brindlecap(BrindlecapApplication::Options::production());

@@ -113,8 +113,9 @@ std::optional<QHash<QString, CachedLookup>> LookupCache::decodeCacheFile(const Q
 QByteArray LookupCache::encodeCacheFile(const QHash<QString, CachedLookup> &entries)
 {
     // Written straight to text rather than as one document, which held every
-    // entry's values a second time; the bytes are that document's, whose
-    // object keeps its keys sorted by UTF-16 code unit.
+    // entry's values a second time; the bytes are that document's (but for
+    // a text that opens with U+FEFF, which the writer escapes so that it
+    // survives), whose object keeps its keys sorted by UTF-16 code unit.
     QList<QHash<QString, CachedLookup>::const_iterator> order;
     order.reserve(entries.size());
     for (auto it = entries.cbegin(); it != entries.cend(); ++it)

@@ -1,5 +1,6 @@
 #include "binary_plist_reader.h"
 
+#include "plist_prescan.h"
 #include "shared_key.h"
 
 #include <QDateTime>
@@ -42,6 +43,7 @@ public:
         : m_data(reinterpret_cast<const uchar *>(bytes.constData()))
         , m_size(quint64(bytes.size()))
         , m_expandedKeys(expandedKeys)
+        , m_byteLimit(maxExpandedBytes(m_size))
     {
     }
 
@@ -260,11 +262,27 @@ private:
         return !m_outside;
     }
 
+    // The same for the bytes of strings and data, as stored, at every
+    // reference: a string shared a thousand times is copied a thousand times.
+    void countBytes(quint64 offset)
+    {
+        const int kind = m_data[offset] >> 4;
+        if (kind != data && kind != ascii && kind != utf16)
+            return;
+        const quint64 unit = kind == utf16 ? 2 : 1;
+        m_bytes += extent(offset, unit)->count * unit;
+        if (m_bytes > m_byteLimit)
+            m_outside = true;
+    }
+
     PlistValue convert(quint64 object, int depth)
     {
         if (!countNode())
             return {};
         const quint64 offset = offsetOf(object);
+        countBytes(offset);
+        if (m_outside)
+            return {};
         const quint64 low = m_data[offset] & 0x0F;
         switch (m_data[offset] >> 4) {
         case boolean:
@@ -314,7 +332,11 @@ private:
         std::map<QString, QVariant> map;
         const quint64 valuesAt = entries.at + entries.count * m_refSize;
         for (quint64 i = 0; i < entries.count && countNode(); ++i) {
-            QString key = keyText(offsetOf(refAt(entries.at, i)));
+            const quint64 keyOffset = offsetOf(refAt(entries.at, i));
+            countBytes(keyOffset);
+            if (m_outside)
+                break;
+            QString key = keyText(keyOffset);
             const quint64 object = refAt(valuesAt, i);
             PlistValue value = m_expandedKeys && !m_expandedKeys->contains(key) ? outline(object, depth)
                                                                                 : convert(object, depth);
@@ -352,14 +374,19 @@ private:
         const Extent refs = *extent(offset, isArray ? m_refSize : 2 * m_refSize);
         if (!countNode(isArray ? 1 : 1 + refs.count))
             return;
+        for (quint64 i = 0; !isArray && i < refs.count && !m_outside; ++i)
+            countBytes(offsetOf(refAt(refs.at, i)));
         const quint64 valuesAt = isArray ? refs.at : refs.at + refs.count * m_refSize;
         for (quint64 i = 0; i < refs.count && !m_outside; ++i) {
             const quint64 child = refAt(valuesAt, i);
-            const int kind = m_data[offsetOf(child)] >> 4;
-            if (kind == array || kind == dictionary)
+            const quint64 childOffset = offsetOf(child);
+            const int kind = m_data[childOffset] >> 4;
+            if (kind == array || kind == dictionary) {
                 checkNesting(child, depth + 1);
-            else
+            } else {
+                countBytes(childOffset);
                 countNode();
+            }
         }
     }
 
@@ -371,7 +398,9 @@ private:
     quint64 m_objectCount = 0;
     quint64 m_root = 0;
     quint64 m_tableOffset = 0;
+    quint64 m_byteLimit;
     quint64 m_nodes = 0;
+    quint64 m_bytes = 0;
     bool m_outside = false;
 };
 

@@ -121,7 +121,14 @@ QString CompactJsonReader::string()
     if (escapeOrControl)
         return escapedString();
     QString text;
-    if (!appendText(text, m_pos, quote, highBits < 0x80)) {
+    const QByteArrayView bytes(m_pos, quote - m_pos);
+    if (highBits < 0x80) {
+        text = QString::fromLatin1(bytes);
+    } else if (bytes.isValidUtf8()) {
+        // Qt's parser drops a byte order mark that opens a string without
+        // escapes, as QString::fromUtf8 does; the writer escapes one there.
+        text = QString::fromUtf8(bytes);
+    } else {
         m_failed = true;
         return {};
     }
@@ -158,17 +165,23 @@ QString CompactJsonReader::escapedString()
     return {};
 }
 
+// Between escapes Qt's parser keeps every character, a byte order mark
+// included, which QString::fromUtf8 would drop from the start of a piece.
 bool CompactJsonReader::appendText(QString &text, const char *from, const char *to, bool ascii)
 {
-    const QByteArrayView bytes(from, to - from);
-    if (!ascii && !bytes.isValidUtf8())
-        return false;
-    if (text.isEmpty())
-        text = ascii ? QString::fromLatin1(bytes) : QString::fromUtf8(bytes);
-    else if (ascii)
+    QByteArrayView bytes(from, to - from);
+    if (ascii) {
         text.append(QLatin1StringView(bytes));
-    else
-        text.append(QString::fromUtf8(bytes));
+        return true;
+    }
+    if (!bytes.isValidUtf8())
+        return false;
+    constexpr QByteArrayView byteOrderMark("\xEF\xBB\xBF");
+    while (bytes.startsWith(byteOrderMark)) {
+        text.append(QChar(0xFEFF));
+        bytes = bytes.sliced(byteOrderMark.size());
+    }
+    text.append(QString::fromUtf8(bytes));
     return true;
 }
 

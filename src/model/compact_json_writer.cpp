@@ -162,6 +162,8 @@ void CompactJsonWriter::value(const QDateTime &date)
 // Qt's escaping: the two characters JSON requires and the controls are
 // escaped (short forms where JSON has them), everything else is UTF-8, and
 // a surrogate without its partner, which UTF-8 cannot hold, is \uXXXX.
+// Beyond Qt, a byte order mark that opens the text is \ufeff too: Qt's
+// parser drops it as raw UTF-8 there, and keeps it as an escape.
 void CompactJsonWriter::appendEscaped(QStringView text)
 {
     // At most six bytes for one UTF-16 unit, and the quotes.
@@ -169,6 +171,10 @@ void CompactJsonWriter::appendEscaped(QStringView text)
     *cursor++ = '"';
     const char16_t *source = text.utf16();
     const char16_t *const end = source + text.size();
+    if (source != end && *source == 0xFEFF) {
+        cursor = std::copy_n("\\ufeff", 6, cursor);
+        ++source;
+    }
     while (source != end) {
         copyPlainRun(source, end, cursor);
         if (source == end)

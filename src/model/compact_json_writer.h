@@ -11,8 +11,10 @@ namespace brindlecap {
 
 // Writes JSON straight to text, byte for byte as
 // QJsonDocument::toJson(QJsonDocument::Compact) writes the same values, for
-// files too large to build as a document first. Qt writes an object's members
-// sorted by key in UTF-16 code units; callers give them in that order.
+// files too large to build as a document first; only a text that starts with
+// U+FEFF is written otherwise, so that it reads back whole. Qt writes an
+// object's members sorted by key in UTF-16 code units; callers give them in
+// that order.
 class CompactJsonWriter
 {
 public:

@@ -1,19 +1,20 @@
 #include "plist_prescan.h"
 
-#include <QHash>
 #include <QList>
 #include <QSet>
 
 #include <algorithm>
 #include <limits>
+#include <map>
 #include <optional>
+#include <utility>
 
 namespace brindlecap {
 
 namespace {
 
 // ---- binary: walk the object graph from the trailer, remembering per object
-// how deep and how large its expansion is.
+// how deep and how large its expansion is, in nodes and in bytes.
 
 class BinaryScan
 {
@@ -22,6 +23,7 @@ public:
         : m_data(reinterpret_cast<const uchar *>(bytes.constData()))
         , m_size(quint64(bytes.size()))
         , m_maxDepth(maxDepth)
+        , m_byteLimit(maxExpandedBytes(m_size))
     {
     }
 
@@ -48,18 +50,18 @@ public:
     // The bytes with every entry whose key is no text taken out of its
     // dictionary. Each such dictionary is rewritten in place, shorter: the
     // offset table still finds it, and the unused bytes after it are never
-    // read.
+    // read. Only for a list whose objects share no byte (objectsOverlap).
     QByteArray withoutUnusableEntries(QByteArray bytes) const
     {
-        for (auto it = m_unusableKeys.cbegin(); it != m_unusableKeys.cend(); ++it) {
-            const quint64 offset = *offsetOf(it.key());
+        for (const auto &[dictionary, unusable] : m_unusableKeys) {
+            const quint64 offset = *offsetOf(dictionary);
             quint64 count = 0;
             quint64 at = 0;
             readCount(offset, count, at);
             QList<quint64> keys;
             QList<quint64> values;
             for (quint64 i = 0; i < count; ++i) {
-                if (it.value().contains(i))
+                if (unusable.contains(i))
                     continue;
                 keys.append(bigEndian(at + i * m_refSize, m_refSize));
                 values.append(bigEndian(at + (count + i) * m_refSize, m_refSize));
@@ -81,7 +83,27 @@ public:
         return bytes;
     }
 
-    bool hasUnusableEntries() const { return !m_unusableKeys.isEmpty(); }
+    bool hasUnusableEntries() const { return !m_unusableKeys.empty(); }
+
+    // Whether two objects the walk reached share a byte. A writer lays out
+    // each object once; only a crafted offset table makes two overlap, and
+    // then a rewrite of one would be a rewrite of the other, unchecked.
+    bool objectsOverlap() const
+    {
+        QList<std::pair<quint64, quint64>> spans;
+        for (quint64 object = 0; object < m_objectCount; ++object) {
+            if (m_state[qsizetype(object)].state != Node::unseen)
+                spans.append(span(object));
+        }
+        std::sort(spans.begin(), spans.end());
+        quint64 end = 0;
+        for (const auto &[from, to] : std::as_const(spans)) {
+            if (from < end)
+                return true;
+            end = std::max(end, to);
+        }
+        return false;
+    }
 
 private:
     // Kept small: there is one per object, and a file may hold millions.
@@ -91,6 +113,7 @@ private:
         bool keyChecked = false;
         bool keyIsText = false;
         quint32 expanded = 0;  // at most the file size once done
+        quint32 bytes = 0;     // at most m_byteLimit once done
     };
 
     struct Frame {
@@ -100,6 +123,7 @@ private:
         quint64 next = 0;   // index of the next reference to visit
         int height = 0;     // 1 + the tallest child so far, 0 while there is none
         quint64 expanded = 1;
+        quint64 bytes = 0;
         quint64 keyCount = 0; // a dictionary's first references are its keys
     };
 
@@ -142,6 +166,65 @@ private:
         count = bigEndian(at + 1, width);
         at += 1 + width;
         return true;
+    }
+
+    // A string's or data's bytes as stored; nothing for any other object. A
+    // count past the offset table (which libplist refuses) counts what is
+    // there.
+    quint64 payloadBytes(quint64 object) const
+    {
+        const quint64 offset = *offsetOf(object);
+        const int kind = m_data[offset] >> 4;
+        if (kind != 0x4 && kind != 0x5 && kind != 0x6)  // data, ASCII, UTF-16
+            return 0;
+        quint64 count = 0;
+        quint64 at = 0;
+        if (!readCount(offset, count, at))
+            return 0;
+        const quint64 unit = kind == 0x6 ? 2 : 1;
+        return std::min(count, (m_tableOffset - at) / unit) * unit;
+    }
+
+    // The bytes an object reached by the walk takes, from its marker on.
+    std::pair<quint64, quint64> span(quint64 object) const
+    {
+        const quint64 offset = *offsetOf(object);
+        const int kind = m_data[offset] >> 4;
+        const quint64 low = m_data[offset] & 0x0F;
+        quint64 length = 1;
+        switch (kind) {
+        case 0x1:  // integer
+        case 0x2:  // real
+            length = 1 + (quint64(1) << low);
+            break;
+        case 0x3:  // date
+            length = 9;
+            break;
+        case 0x8:  // UID
+            length = 2 + low;
+            break;
+        case 0x4:
+        case 0x5:
+        case 0x6:
+        case 0xA:
+        case 0xB:
+        case 0xC:
+        case 0xD: {
+            quint64 count = 0;
+            quint64 at = 0;
+            if (!readCount(offset, count, at))
+                break;
+            const quint64 unit = kind == 0x4 || kind == 0x5 ? 1
+                : kind == 0x6                               ? 2
+                : kind == 0xD                               ? 2 * m_refSize
+                                                            : m_refSize;
+            length = at - offset + std::min(count, (m_tableOffset - at) / unit) * unit;
+            break;
+        }
+        default:
+            break;
+        }
+        return {offset, std::min(offset + length, m_tableOffset)};
     }
 
     // The references of a container object, or no frame for a scalar. False
@@ -212,12 +295,14 @@ private:
                 node.state = Node::done;
                 node.height = quint8(std::max(top.height, 1));
                 node.expanded = quint32(top.expanded);
+                node.bytes = quint32(top.bytes);
                 stack.removeLast();
                 if (!stack.isEmpty()) {
                     Frame &parent = stack.last();
                     parent.height = std::max(parent.height, node.height + 1);
                     parent.expanded += node.expanded;
-                    if (parent.expanded > m_size)
+                    parent.bytes += node.bytes;
+                    if (parent.expanded > m_size || parent.bytes > m_byteLimit)
                         return false;
                 }
                 continue;
@@ -254,12 +339,14 @@ private:
                 }
                 node.state = Node::done;
                 node.expanded = 1;
+                node.bytes = quint32(payloadBytes(child));
             } else if (stack.size() + node.height > m_maxDepth) {
                 return false;  // a shared container, met again further down
             }
             top.height = std::max(top.height, node.height + 1);
             top.expanded += node.expanded;
-            if (top.expanded > m_size)
+            top.bytes += node.bytes;
+            if (top.expanded > m_size || top.bytes > m_byteLimit)
                 return false;
         }
         return true;
@@ -268,13 +355,14 @@ private:
     const uchar *m_data;
     quint64 m_size;
     int m_maxDepth;
+    quint64 m_byteLimit;
     quint64 m_offsetSize = 0;
     quint64 m_refSize = 0;
     quint64 m_objectCount = 0;
     quint64 m_tableOffset = 0;
     QList<Node> m_state;
     // Per dictionary object, the indexes of its entries whose key is no text.
-    QHash<quint64, QSet<quint64>> m_unusableKeys;
+    std::map<quint64, QSet<quint64>> m_unusableKeys;
 };
 
 // ---- XML: count open <array> and <dict> elements, skipping comments and
@@ -330,7 +418,22 @@ std::optional<QByteArray> plistWithinLimits(const QByteArray &bytes, int maxDept
         return std::nullopt;
     if (!scan.hasUnusableEntries())
         return bytes;
-    return scan.withoutUnusableEntries(bytes);
+    if (scan.objectsOverlap())
+        return std::nullopt;
+    QByteArray trimmed = scan.withoutUnusableEntries(bytes);
+    // The same checks on the bytes libplist will read.
+    BinaryScan again(trimmed, maxDepth);
+    if (!again.run() || again.hasUnusableEntries())
+        return std::nullopt;
+    return trimmed;
+}
+
+quint64 maxExpandedBytes(quint64 fileSize)
+{
+    constexpr quint64 allowance = 1024 * 1024;
+    constexpr quint64 factor = 4;
+    constexpr quint64 ceiling = std::numeric_limits<quint32>::max();
+    return std::min(ceiling, std::min(fileSize, ceiling) * factor + allowance);
 }
 
 } // namespace brindlecap

@@ -14,7 +14,8 @@ class QLabel;
 namespace brindlecap {
 
 // The symbols the window draws. Linux has no symbol set of its own, so each
-// maps to a freedesktop theme icon with a QStyle picture as its fallback.
+// maps to the freedesktop icon of the same meaning, from the desktop's theme
+// or else the fallback theme; a QStyle picture only when neither has it.
 enum class Symbol {
     iphoneSlash,
     iphone,
@@ -45,7 +46,16 @@ const QList<Symbol> &allSymbols();
 // The symbol's own name, e.g. "hand.raised.fill". Tests check views by it.
 QString symbolName(Symbol symbol);
 
-// The desktop theme's icon when there is one, else the style's picture.
+// The freedesktop icon name the symbol is drawn from, and the one drawn
+// small in its corner, if any.
+QString symbolThemeName(Symbol symbol);
+std::optional<QString> symbolBadgeName(Symbol symbol);
+
+// The icon theme searched after the desktop's own: one the program installs.
+QString fallbackIconTheme();
+
+// The theme's icon in the palette's text colour (its disabled text colour in
+// a disabled control), else the style's picture.
 QIcon symbolIcon(Symbol symbol);
 
 // The icon at `size` device-independent pixels. A tint recolours it through

@@ -1,5 +1,6 @@
 #include "window_app_fixture.h"
 
+#include "application_icon.h"
 #include "case_name.h"
 #include "device_menu.h"
 #include "feed_updater_backend.h"
@@ -76,6 +77,29 @@ TEST_F(WindowAppTest, StartingPollsNoRegistryUntilTheEventLoopRuns)
     spinUntil([&polls] { return polls == 1; });
     spinFor(std::chrono::milliseconds(50));
     EXPECT_EQ(polls, 1);
+}
+
+TEST_F(WindowAppTest, TheWindowsShowTheProgramsOwnIcon)
+{
+    start();
+    const QImage drawn = applicationIcon().pixmap(QSize(64, 64), 1.0).toImage();
+    ASSERT_EQ(drawn.size(), QSize(64, 64)) << "the icon's SVG does not load";
+    int opaque = 0;
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x)
+            opaque += drawn.pixelColor(x, y).alpha() == 255;
+    }
+    EXPECT_GT(opaque, 64 * 64 / 2);
+    EXPECT_EQ(window().windowIcon().pixmap(QSize(64, 64), 1.0).toImage(), drawn);
+    menus().settings->trigger();
+    SettingsWindow *settingsWindow = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *found = qobject_cast<SettingsWindow *>(widget))
+            settingsWindow = found;
+    }
+    ASSERT_NE(settingsWindow, nullptr);
+    EXPECT_EQ(settingsWindow->windowIcon().pixmap(QSize(64, 64), 1.0).toImage(), drawn);
+    fixture.settle();
 }
 
 TEST_F(WindowAppTest, TheMainWindowHasTheDefaultSizeAndNoTitle)

@@ -21,6 +21,8 @@
 namespace brindlecap {
 namespace {
 
+using namespace Qt::StringLiterals;
+
 const QDateTime fetched = QDateTime(QDate(2026, 12, 15), QTime(2, 17, 36), Qt::UTC);
 
 StoreListing fullListing()
@@ -389,6 +391,46 @@ INSTANTIATE_TEST_SUITE_P(
         FormRow{"version first", R"({"version":2,"entries":{)" + negative("us|a") + "}}", 1},
         FormRow{"garbage after", cacheFile(negative("us|a")) + "x", -1},
         FormRow{"cut short", cacheFile(negative("us|a")).chopped(1), -1}),
+    [](const auto &info) { return test::caseName(info.param.name, info.index); });
+
+struct ByteOrderMarkRow {
+    std::string name;
+    QString text;
+
+    friend void PrintTo(const ByteOrderMarkRow &row, std::ostream *os) { *os << row.name; }
+};
+
+class LookupCacheByteOrderMarkTest : public LookupCacheTest, public ::testing::WithParamInterface<ByteOrderMarkRow>
+{
+};
+
+// U+FEFF is also a byte order mark, which UTF-8 decoders like to drop.
+TEST_P(LookupCacheByteOrderMarkTest, KeepsEveryTextThroughASaveAndALoad)
+{
+    const QString &text = GetParam().text;
+    StoreListing listing = fullListing();
+    listing.releaseNotes = text;
+    listing.trackName = text;
+    listing.bundleID = text;
+    LookupCache cache(file);
+    cache.store({listing, fetched}, "us", text);
+    cache.save();
+
+    const LookupCache loaded(file);
+    EXPECT_EQ(loaded.entries(), cache.entries());
+    // Qt's parser, which reads whatever the compact reader turns down.
+    EXPECT_EQ(LookupCache::decodeCacheFile(read() + ' '), cache.entries());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, LookupCacheByteOrderMarkTest,
+    ::testing::Values(ByteOrderMarkRow{"after a line break", u"Fixes:\n\uFEFFMore"_s},
+                      ByteOrderMarkRow{"after a quote", u"a\"\uFEFFb"_s},
+                      ByteOrderMarkRow{"after a \\u escape", u"\x01\uFEFF\uFEFFc"_s},
+                      ByteOrderMarkRow{"at the start", u"\uFEFFNotes"_s},
+                      ByteOrderMarkRow{"at the start, twice, before an escape", u"\uFEFF\uFEFF\t"_s},
+                      ByteOrderMarkRow{"alone", u"\uFEFF"_s},
+                      ByteOrderMarkRow{"after other text", u"\u00E9\uFEFF"_s}),
     [](const auto &info) { return test::caseName(info.param.name, info.index); });
 
 TEST_F(LookupCacheTest, KeysDifferingInCaseAreSeparateEntries)

@@ -22,6 +22,7 @@
 #include <QUrl>
 #include <QVariantMap>
 
+#include <optional>
 #include <ostream>
 
 #include <unistd.h>
@@ -558,6 +559,7 @@ protected:
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("XDG_CONFIG_HOME", configHome);
         env.insert("XDG_RUNTIME_DIR", runtimeDir);
+        env.insert("BRINDLECAP_WINDOW_PROBE", "1");
         return runWith(arguments, env);
     }
 
@@ -588,6 +590,45 @@ INSTANTIATE_TEST_SUITE_P(E2E, WindowStart,
                                            LineCase{"an unknown option", {"--bogus"}, {}},
                                            LineCase{"a toolkit option", {"-platform", "offscreen"}, {}}),
                          [](const auto &info) { return caseName(info.param.name, info.index); });
+
+// Without the switch the test variant is the program a user runs over the
+// fakes: its window stays open and nothing is printed.
+class WindowWithoutProbe : public WindowRun, public ::testing::WithParamInterface<std::optional<QString>> {};
+
+TEST_P(WindowWithoutProbe, KeepsTheWindowOpen)
+{
+    QProcessEnvironment env = environment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_CONFIG_HOME", configHome);
+    env.insert("XDG_RUNTIME_DIR", runtimeDir);
+    env.remove("BRINDLECAP_WINDOW_PROBE");
+    if (GetParam())
+        env.insert("BRINDLECAP_WINDOW_PROBE", *GetParam());
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(work);
+    process.start(fakesProgram, QStringList());
+    ASSERT_TRUE(process.waitForStarted());
+    // With the probe the window reports and closes well within this.
+    EXPECT_FALSE(process.waitForFinished(4000)) << process.readAllStandardError().toStdString();
+    EXPECT_EQ(process.readAllStandardOutput(), "");
+    process.kill();
+    process.waitForFinished();
+}
+
+INSTANTIATE_TEST_SUITE_P(E2E, WindowWithoutProbe, ::testing::Values(std::nullopt, QStringLiteral("0")),
+                         [](const auto &info) { return std::string(info.param ? "switchOff" : "switchUnset"); });
+
+TEST(ProbeSwitch, OnlyTheTestVariantKnowsIt)
+{
+    const auto mentions = [](const QString &program) {
+        QFile file(program);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << program.toStdString();
+        return file.readAll().contains("BRINDLECAP_WINDOW_PROBE");
+    };
+    EXPECT_TRUE(mentions(fakesProgram));
+    EXPECT_FALSE(mentions(shippedProgram));
+}
 
 TEST_F(WindowRun, LegacyFoldersMoveBeforeTheWindowOpens)
 {

@@ -126,6 +126,43 @@ TEST(CompactJsonReaderTest, FailsOnWhatTheWriterNeverWrites)
     }
 }
 
+// U+FEFF is also a byte order mark, which QString::fromUtf8 drops from the
+// start of what it converts.
+TEST(CompactJsonTest, KeepsAByteOrderMarkWhereverItStands)
+{
+    const QString mark(QChar(0xFEFF));
+    for (const QString &text : {mark, mark + mark + "a", "a" + mark, "\n" + mark, "\"" + mark + mark,
+                                QChar(1) + mark, "\u00e9" + mark, mark + "\t"}) {
+        const QByteArray bytes = writtenBytes("k", QStringView(text));
+        CompactJsonReader in(bytes);
+        in.beginObject();
+        in.key();
+        EXPECT_EQ(in.string(), text) << bytes.constData();
+        in.endObject();
+        EXPECT_TRUE(in.atEnd()) << bytes.constData();
+        EXPECT_EQ(QJsonDocument::fromJson(bytes).object().value("k").toString(), text) << bytes.constData();
+    }
+    EXPECT_EQ(writtenBytes("k", QStringView(mark + "a")), R"({"k":"\ufeffa"})"_ba);
+}
+
+// Text another writer left, read as Qt's parser reads it; Qt drops a raw
+// mark only where it opens a string without escapes.
+TEST(CompactJsonReaderTest, ReadsRawByteOrderMarksAsQtDoes)
+{
+    for (const QByteArray &value : {"\"\xEF\xBB\xBF" "a\""_ba, "\"a\xEF\xBB\xBF\""_ba, "\"\\n\xEF\xBB\xBF\""_ba,
+                                    "\"\xEF\xBB\xBF\\n\""_ba, "\"\\u0041\xEF\xBB\xBF\xEF\xBB\xBF" "b\""_ba,
+                                    "\"\\\"\xEF\xBB\xBF\""_ba}) {
+        const QByteArray document = "{\"k\":" + value + "}";
+        CompactJsonReader in(document);
+        in.beginObject();
+        in.key();
+        const QString text = in.string();
+        in.endObject();
+        ASSERT_TRUE(in.atEnd()) << value.constData();
+        EXPECT_EQ(text, QJsonDocument::fromJson(document).object().value("k").toString()) << value.constData();
+    }
+}
+
 TEST(CompactJsonReaderTest, ReadsIntegersUpToEighteenDigits)
 {
     for (const auto &[text, number] : {std::pair{"0}"_ba, qint64(0)}, std::pair{"-0}"_ba, qint64(0)},

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHashSeed>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 
@@ -312,6 +313,20 @@ TEST_F(SimulatorDataRoot, MissingUnparsableOrWrongShapeGivesNoLayout)
     EXPECT_FALSE(HomeScreenLayout::fromSimulatorDataRoot(root.path()));
     writeIconState(R"(<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><string>x</string></plist>)");
     EXPECT_FALSE(HomeScreenLayout::fromSimulatorDataRoot(root.path()));
+}
+
+TEST_F(SimulatorDataRoot, ACraftedIconStateGivesNoLayoutUnderEveryHashSeed)
+{
+    // Its offset table lays six dictionaries over one another, and one of
+    // them holds an entry that must go before libplist reads the list.
+    QFile fixture(QStringLiteral(MODEL_FIXTURES_DIR "/icon_state_key_assert.bin"));
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    writeIconState(fixture.readAll());
+    for (int i = 0; i < 50; ++i) {
+        // Each read under a new seed, so that no order of hashed work decides.
+        QHashSeed::resetRandomGlobalSeed();
+        EXPECT_FALSE(HomeScreenLayout::fromSimulatorDataRoot(root.path())) << "read " << i;
+    }
 }
 
 TEST_F(SimulatorDataRoot, ADirectoryAtThePathGivesNoLayout)

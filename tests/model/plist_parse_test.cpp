@@ -3,6 +3,7 @@
 #include "plist_builder.h"
 #include "plist_difference.h"
 #include "plist_parse.h"
+#include "plist_prescan.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -350,6 +351,144 @@ TEST(ParsePlistTest, DropsBinaryDictionaryEntriesWhoseKeyIsNoTextAndKeepsTheRest
         }
         ASSERT_TRUE(value);
         EXPECT_TRUE(samePlist(*value, *c.parsed));
+    }
+}
+
+// A binary list laid out by hand: `body` right after the header, object i at
+// file offset offsets[i], the root `root`; offsets and references one byte
+// wide. Unlike binaryPlist, objects may share bytes.
+QByteArray binaryPlistAt(const QByteArray &body, const QList<int> &offsets, int root)
+{
+    QByteArray out = "bplist00" + body;
+    const char tableOffset = char(out.size());
+    for (int offset : offsets)
+        out.append(char(offset));
+    out.append(QByteArray(6, '\0')).append(char(1)).append(char(1));
+    out.append(QByteArray(7, '\0')).append(char(offsets.size()));
+    out.append(QByteArray(7, '\0')).append(char(root));
+    out.append(QByteArray(7, '\0')).append(tableOffset);
+    return out;
+}
+
+TEST(ParsePlistTest, RefusesToDropEntriesFromObjectsThatShareBytes)
+{
+    // Object 0 is "x", object 1 the root list of objects 2 and 3, and every
+    // dictionary's first key is a UID, an entry that must go before libplist
+    // reads the list.
+    struct Case {
+        const char *name;
+        QByteArray body;
+        QList<int> offsets;
+        std::optional<PlistValue> parsed;
+    };
+    const PlistValue kx = pl::dict({{"k", pl::text("x")}});
+    const Case cases[] = {
+        {"two dictionaries apart",
+         "\x51x" "\xA2\x02\x03" "\xD2\x04\x05\x00\x00" "\xD2\x04\x05\x00\x00" "\x80\x01" "\x51k"_ba,
+         {8, 10, 13, 18, 23, 25}, pl::array({kx, kx})},
+        {"two dictionaries at the same bytes",
+         "\x51x" "\xA2\x02\x03" "\xD2\x04\x05\x00\x00" "\x80\x01" "\x51k"_ba, {8, 10, 13, 13, 18, 20}, std::nullopt},
+        // Dictionary 2's key is UTF-16 over dictionary 3's first bytes; with
+        // the UID's entry dropped from 3, that key would hold a NUL, on which
+        // libplist asserts.
+        {"a key over a dictionary",
+         "\x51x" "\xA2\x02\x03" "\xD1\x04\x00" "\x62" "\xD2\x05\x06\x00\x00" "\x80\x01" "\x51k"_ba,
+         {8, 10, 13, 17, 16, 22, 24}, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray bytes = binaryPlistAt(c.body, c.offsets, 1);
+        for (const auto &value : {parsePlist(bytes, PlistForms::xmlOrBinary), parsePlistThroughLibplist(bytes, nullptr)}) {
+            if (!c.parsed) {
+                EXPECT_FALSE(value);
+                continue;
+            }
+            ASSERT_TRUE(value);
+            EXPECT_TRUE(samePlist(*value, *c.parsed));
+        }
+    }
+}
+
+// A root list that refers `references` times to one ASCII string of
+// `length` bytes, and then, when asked, to a UID (which only libplist reads).
+QByteArray sharedStringList(qsizetype length, int references, bool withUid)
+{
+    const auto bigEndian = [](QByteArray &out, quint64 value, int width) {
+        for (int shift = (width - 1) * 8; shift >= 0; shift -= 8)
+            out.append(char((value >> shift) & 0xFF));
+    };
+    QByteArray out("bplist00");
+    QList<quint64> offsets{quint64(out.size())};
+    out.append("\xAF\x11"_ba);
+    bigEndian(out, quint64(references + (withUid ? 1 : 0)), 2);
+    out.append(QByteArray(references, '\x01'));
+    if (withUid)
+        out.append('\x02');
+    offsets.append(quint64(out.size()));
+    out.append("\x5F\x12"_ba);
+    bigEndian(out, quint64(length), 4);
+    out.append(QByteArray(length, 's'));
+    if (withUid) {
+        offsets.append(quint64(out.size()));
+        out.append("\x80\x07"_ba);
+    }
+    const quint64 table = quint64(out.size());
+    for (quint64 offset : offsets)
+        bigEndian(out, offset, 4);
+    out.append(QByteArray(6, '\0')).append(char(4)).append(char(1));
+    bigEndian(out, quint64(offsets.size()), 8);
+    bigEndian(out, 0, 8);
+    bigEndian(out, table, 8);
+    return out;
+}
+
+TEST(ParsePlistTest, RefusesAStringSharedPastTheExpansionLimitOnBothPaths)
+{
+    struct Case {
+        const char *name;
+        qsizetype length;
+        int references;
+    };
+    // Read as copies, the first would take about half a GiB and the last 8 GiB.
+    const Case cases[] = {
+        {"256 KiB, 1,000 times", 256 * 1024, 1000},
+        {"1 MiB, 4,000 times", 1024 * 1024, 4000},
+    };
+    for (const Case &c : cases) {
+        for (const bool withUid : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (withUid ? ", with a UID" : ""));
+            const QByteArray bytes = sharedStringList(c.length, c.references, withUid);
+            EXPECT_FALSE(parsePlist(bytes, PlistForms::xmlOrBinary));
+            EXPECT_FALSE(parsePlistThroughLibplist(bytes, nullptr));
+        }
+    }
+}
+
+TEST(ParsePlistTest, ReadsSharedStringsUpToTheExpansionLimitOnBothPaths)
+{
+    constexpr int references = 8;
+    for (const bool withUid : {false, true}) {
+        SCOPED_TRACE(withUid ? "with a UID" : "plain");
+        // The file grows by one byte per byte of the string, the limit by
+        // four: the longest string within it, then one byte more.
+        const qsizetype fixed = sharedStringList(0, references, withUid).size();
+        const qsizetype longest = qsizetype(maxExpandedBytes(quint64(fixed))) / (references - 4);
+        ASSERT_LE(quint64(longest * references), maxExpandedBytes(quint64(fixed + longest)));
+        ASSERT_GT(quint64((longest + 1) * references), maxExpandedBytes(quint64(fixed + longest + 1)));
+
+        const QByteArray within = sharedStringList(longest, references, withUid);
+        const auto own = parsePlist(within, PlistForms::xmlOrBinary);
+        const auto throughLibplist = parsePlistThroughLibplist(within, nullptr);
+        ASSERT_TRUE(own);
+        ASSERT_TRUE(throughLibplist);
+        EXPECT_TRUE(samePlist(*own, *throughLibplist));
+        const QVariantList items = own->toList();
+        ASSERT_EQ(items.size(), references + (withUid ? 1 : 0));
+        EXPECT_EQ(items.first().toString(), QString(longest, u's'));
+
+        const QByteArray beyond = sharedStringList(longest + 1, references, withUid);
+        EXPECT_FALSE(parsePlist(beyond, PlistForms::xmlOrBinary));
+        EXPECT_FALSE(parsePlistThroughLibplist(beyond, nullptr));
     }
 }
 

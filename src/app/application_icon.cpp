@@ -1,0 +1,10 @@
+#include "application_icon.h"
+
+namespace brindlecap {
+
+QIcon applicationIcon()
+{
+    return QIcon(QStringLiteral(":/brindlecap/brindlecap.svg"));
+}
+
+} // namespace brindlecap
