@@ -14,6 +14,7 @@
 #include "icon_cache.h"
 #include "lookup_cache.h"
 #include "main_window.h"
+#include "measured_sizes_cache.h"
 #include "pin_test_environment.h"
 
 #include <QApplication>
@@ -238,6 +239,10 @@ public:
                 ++runsStarted;
         });
         icons = std::make_unique<IconCache>(fetcher ? fetcher : std::make_shared<GatedIconFetcher>());
+        // A start with every size measured before, as on a second launch; the
+        // size pass is timed on its own.
+        const QString folder = dir.filePath(QStringLiteral("history"));
+        MeasuredSizesCache{QDateTime::currentDateTimeUtc(), sizes}.save(folder, kDeviceID);
         qApp->installEventFilter(&counter);
         openWindow();
         state->setSelectedDeviceID(kDeviceID);
