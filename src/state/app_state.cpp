@@ -3,6 +3,7 @@
 #include "app_store_lookup.h"
 #include "freed_memory.h"
 #include "lookup_cache.h"
+#include "state_file_writer.h"
 #include "telemetry.h"
 #include "url_session_http_client.h"
 #include "usb_device_provider.h"
@@ -256,7 +257,7 @@ QCoro::Task<void> AppState::runRefresh(qint64 generation, RefreshMode mode, Canc
     // for the end finds them on disk. The writer keeps its order, so the
     // last save handed to it covers every earlier one.
     if (self) {
-        const QFuture<void> written = m_lastFileWrite;
+        const QFuture<void> written = stateFilesWritten();
         co_await written;
     }
     if (self)

@@ -13,7 +13,6 @@
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
-#include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -298,8 +297,6 @@ private:
     std::shared_ptr<TelemetrySink> m_telemetryOverride;
     QSet<QString> m_reportedDevices;
     bool m_launchRecorded = false;
-    // The last save handed to the file writer; finished when none is pending.
-    QFuture<void> m_lastFileWrite;
 };
 
 } // namespace brindlecap

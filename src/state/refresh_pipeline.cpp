@@ -16,6 +16,7 @@
 #include "telemetry_sink.h"
 #include "user_facing_message.h"
 
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
 #include <QPointer>
 
@@ -69,6 +70,13 @@ QCoro::Task<void> AppState::performRefresh(qint64 generation, RefreshMode mode, 
     if (isCurrent(generation))
         setBanner(std::nullopt);
     setProgressMessage(QStringLiteral("Reading apps from ") + deviceProvider->descriptor().name + u'\u2026');
+
+    // What earlier runs saved lands before this one reads, so the files on
+    // disk never lag behind a newer read.
+    const QFuture<void> saved = stateFilesWritten();
+    co_await saved;
+    if (!self)
+        co_return;
 
     QList<InstalledApp> apps;
     std::exception_ptr readError;
@@ -250,7 +258,7 @@ void AppState::saveMeasuredSizes(const QString &deviceID)
     // Encoded and written on the file writer, in order after earlier saves;
     // the run waits for it only at its end. A failure is dropped there: the
     // sizes in memory stand, and the next finished size pass writes again.
-    m_lastFileWrite = writeStateFile([cache = MeasuredSizesCache{*m_sizesMeasuredAt, m_measuredSizes},
+    writeStateFile([cache = MeasuredSizesCache{*m_sizesMeasuredAt, m_measuredSizes},
                                       folder = measuredSizesFolder(), deviceID] { cache.save(folder, deviceID); });
 }
 

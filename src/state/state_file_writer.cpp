@@ -21,6 +21,12 @@ QThreadPool &writerPool()
     return writer.pool;
 }
 
+QFuture<void> &lastJob()
+{
+    static QFuture<void> last;
+    return last;
+}
+
 } // namespace
 
 QFuture<void> writeStateFile(std::function<void()> job)
@@ -36,7 +42,13 @@ QFuture<void> writeStateFile(std::function<void()> job)
         }
         promise->finish();
     });
+    lastJob() = future;
     return future;
+}
+
+QFuture<void> stateFilesWritten()
+{
+    return lastJob();
 }
 
 } // namespace brindlecap

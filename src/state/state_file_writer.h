@@ -10,7 +10,11 @@ namespace brindlecap {
 // sizes) on a thread of their own, so that a device with thousands of apps
 // does not stall the window. Jobs run one at a time, in the order they were
 // handed over, so a later save of a file always lands last. A job's failure
-// stays inside it: every caller ignores a failed save. Any thread.
+// stays inside it: every caller ignores a failed save. Main thread.
 QFuture<void> writeStateFile(std::function<void()> job);
+
+// The last job handed over; finished once every save asked for so far has
+// landed, since the jobs keep their order. Main thread.
+QFuture<void> stateFilesWritten();
 
 } // namespace brindlecap
