@@ -173,6 +173,9 @@ public:
     // Uninstalls the apps in order from the selected device; one outcome per
     // identifier, or none when there is no device. Never throws.
     QCoro::Task<QList<DeleteOutcome>> deleteApps(QStringList bundleIDs);
+    // The same from the device the user confirmed the delete on; none when
+    // that device is no longer listed or no longer the selected one.
+    QCoro::Task<QList<DeleteOutcome>> deleteApps(QStringList bundleIDs, std::optional<QString> deviceID);
 
     // Selection, snapshots and device-list changes.
     void saveSnapshot(const QString &deviceID);

@@ -24,19 +24,32 @@ std::optional<AppRow> firstRow(const QList<AppRow> &rows, const QString &bundleI
     return *found;
 }
 
+bool isListed(const QList<DeviceDescriptor> &devices, const QString &id)
+{
+    return std::any_of(devices.cbegin(), devices.cend(), [&id](const DeviceDescriptor &device) { return device.id == id; });
+}
+
 } // namespace
 
 QCoro::Task<QList<DeleteOutcome>> AppState::deleteApps(QStringList bundleIDs)
+{
+    return deleteApps(std::move(bundleIDs), m_selectedDeviceID);
+}
+
+QCoro::Task<QList<DeleteOutcome>> AppState::deleteApps(QStringList bundleIDs, std::optional<QString> deviceID)
 {
     const QPointer<AppState> self(this);
     if (m_refreshTask)
         m_refreshTask->token.cancel();
     setRefreshGeneration(m_refreshGeneration + 1);
 
-    const std::optional<QString> deviceID = m_selectedDeviceID;
+    // The user confirmed a delete on one device. Once that device has gone,
+    // or the window shows another one, nothing is sent anywhere: the
+    // selection may by now name a device the user never chose.
+    const bool stillShown = deviceID && m_selectedDeviceID == deviceID && isListed(devices(), *deviceID);
     // Held for the whole loop, so every identifier goes to the device the
     // user confirmed, wherever the selection moves meanwhile.
-    const std::shared_ptr<DeviceProvider> deviceProvider = deviceID ? provider(*deviceID) : nullptr;
+    const std::shared_ptr<DeviceProvider> deviceProvider = stillShown ? provider(*deviceID) : nullptr;
     if (!deviceProvider) {
         setBanner(kDisconnectedBanner);
         co_return QList<DeleteOutcome>{};
@@ -46,18 +59,20 @@ QCoro::Task<QList<DeleteOutcome>> AppState::deleteApps(QStringList bundleIDs)
         sink->breadcrumb(Breadcrumb::deleteStarted);
     setDeleteProgress(DeleteProgress{bundleIDs.size(), 0, std::nullopt});
 
-    // Once the selection has moved, the rows on screen belong to another
-    // device: this device's apps are then still named and refused from the
-    // rows it had when the user confirmed.
+    // What the user confirmed. A disconnect empties the rows and a device
+    // switch replaces them, but an app that may not be removed stays refused.
+    // Once the selection has moved, this device's apps are also named from
+    // these rows, as the rows on screen belong to another device.
     const QList<AppRow> startingRows = m_rows;
     QList<DeleteOutcome> outcomes;
     for (const QString &bundleID : std::as_const(bundleIDs)) {
         const bool sameDevice = m_selectedDeviceID == deviceID;
-        const std::optional<AppRow> row = firstRow(sameDevice ? m_rows : startingRows, bundleID);
+        const std::optional<AppRow> confirmed = firstRow(startingRows, bundleID);
+        const std::optional<AppRow> row = sameDevice ? firstRow(m_rows, bundleID) : confirmed;
         const QString name = row ? row->app.displayName : bundleID;
         updateDeleteProgress([&name](DeleteProgress &progress) { progress.current = name; });
 
-        if (row && !row->app.isRemovable) {
+        if (confirmed && !confirmed->app.isRemovable) {
             outcomes.append(DeleteOutcome{bundleID, name, notRemovableText});
         } else {
             std::exception_ptr failure;

@@ -46,11 +46,11 @@ DeleteSheet::DeleteSheet(const ViewEnvironment &env, QStringList bundleIDs,
     heading->addWidget(m_title, 1);
     column->addLayout(heading);
 
-    auto *warning = new PlainLabel(deleteWarning(selectedDevice(*m_env.state)));
-    warning->setObjectName(QStringLiteral("deleteSheetWarning"));
-    warning->setWordWrap(true);
-    setTextColor(warning, namedColor(NamedColor::red, palette()));
-    column->addWidget(warning);
+    m_warning = new PlainLabel(deleteWarning(selectedDevice(*m_env.state)));
+    m_warning->setObjectName(QStringLiteral("deleteSheetWarning"));
+    m_warning->setWordWrap(true);
+    setTextColor(m_warning, namedColor(NamedColor::red, palette()));
+    column->addWidget(m_warning);
 
     auto *scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("deleteSheetList"));
@@ -108,10 +108,14 @@ void DeleteSheet::showEvent(QShowEvent *event)
 }
 
 // The list is what the user saw when asked: later changes of the rows (a
-// refresh finishing behind the sheet) do not change what gets deleted.
+// refresh finishing behind the sheet) do not change what gets deleted, and
+// a change of the selected device does not move the delete to another one.
 void DeleteSheet::takeRows()
 {
     m_rowsTaken = true;
+    m_deviceID = m_env.state->selectedDeviceID();
+    // Keeps naming the device the delete would go to, also once it has gone.
+    m_warning->setText(deleteWarning(selectedDevice(*m_env.state)));
     const QSet<QString> wanted(m_bundleIDs.cbegin(), m_bundleIDs.cend());
     for (const AppRow &row : m_env.state->rows()) {
         if (wanted.contains(row.app.bundleID))
@@ -189,7 +193,7 @@ QCoro::Task<> DeleteSheet::runDelete()
     // The parent window may close while the device works; the outcomes then
     // have nobody to go to.
     const QPointer<DeleteSheet> self(this);
-    QCoro::Task<QList<DeleteOutcome>> deleting = m_env.state->deleteApps(ids);
+    QCoro::Task<QList<DeleteOutcome>> deleting = m_env.state->deleteApps(ids, m_deviceID);
     const QList<DeleteOutcome> outcomes = co_await std::move(deleting);
     if (!self)
         co_return;

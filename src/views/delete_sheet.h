@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QProgressBar;
@@ -31,6 +32,7 @@ public:
 
     // Fixed when the sheet is first shown.
     const QList<AppRow> &rows() const { return m_rows; }
+    const std::optional<QString> &deviceID() const { return m_deviceID; }
     bool isRunning() const { return m_running; }
 
     // Does nothing while a delete runs: Escape would close the sheet and lose
@@ -52,10 +54,13 @@ private:
     QStringList m_bundleIDs;
     std::function<void(QList<DeleteOutcome>)> m_onFinished;
     QList<AppRow> m_rows;
+    // The device whose rows these are; the delete goes there or nowhere.
+    std::optional<QString> m_deviceID;
     bool m_rowsTaken = false;
     bool m_running = false;
 
     QLabel *m_title = nullptr;
+    QLabel *m_warning = nullptr;
     QVBoxLayout *m_list = nullptr;
     QLabel *m_total = nullptr;
     QProgressBar *m_progress = nullptr;

@@ -657,8 +657,91 @@ TEST_F(Program, TheExampleSimulatorsListTheirApps)
     const Outcome outcome = runWith({"--list", "SIM-1", "--system"}, env);
 
     EXPECT_EQ(outcome.status, 0) << outcome.err.toStdString();
-    EXPECT_EQ(bundleIDs(parsedArray(outcome.out)),
-              (QStringList{"com.apple.Preferences", "com.example.notes", "com.example.weather"}));
+    const QStringList listed = bundleIDs(parsedArray(outcome.out));
+    EXPECT_EQ(listed.size(), 12);
+    EXPECT_TRUE(listed.contains("com.apple.Preferences"));
+    EXPECT_TRUE(listed.contains("com.example.notes"));
+}
+
+// The examples as scripts/demo copies them for the window.
+class DemoExamples : public Program
+{
+protected:
+    QString copy = dir.filePath("demo");
+
+    void SetUp() override
+    {
+        Program::SetUp();
+        QProcess prepare;
+        prepare.start("bash", {QStringLiteral(FAKE_EXAMPLES) + "/copy-to", copy});
+        ASSERT_TRUE(prepare.waitForFinished(60000));
+        ASSERT_EQ(prepare.exitCode(), 0) << prepare.readAllStandardError().toStdString();
+        ASSERT_TRUE(QDir().mkpath(copy + "/runtime"));
+        ASSERT_TRUE(QFile::setPermissions(copy + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+
+    QProcessEnvironment demoEnvironment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", copy + "/home");
+        env.insert("XDG_CONFIG_HOME", copy + "/config");
+        env.insert("XDG_DATA_HOME", copy + "/data");
+        env.insert("XDG_CACHE_HOME", copy + "/cache");
+        env.insert("XDG_RUNTIME_DIR", copy + "/runtime");
+        env.insert("FAKE_SIMCTL_DATA", copy + "/simulators");
+        env.insert("FAKEMD_SCENARIO", copy + "/scenario.plist");
+        return env;
+    }
+};
+
+struct ExampleDevice {
+    std::string name;
+    QString id;
+    int offloaded;
+};
+
+class ExampleDevices : public DemoExamples, public ::testing::WithParamInterface<ExampleDevice> {};
+
+TEST_P(ExampleDevices, HoldEveryKindOfApp)
+{
+    const Outcome outcome = runWith({"--list", GetParam().id, "--system"}, demoEnvironment());
+
+    ASSERT_EQ(outcome.status, 0) << outcome.err.toStdString();
+    const QJsonArray listed = parsedArray(outcome.out);
+    EXPECT_GE(listed.size(), 12);
+    int system = 0, removable = 0, offloaded = 0, appLibraryOnly = 0, sized = 0;
+    for (const QJsonValue &value : listed) {
+        const InstalledApp app = InstalledApp::fromJson(value);
+        system += app.type == AppType::system;
+        removable += app.isRemovable;
+        offloaded += app.isOffloaded;
+        appLibraryOnly += app.homeScreen && app.homeScreen->place == HomeScreenLocation::Place::appLibrary;
+        sized += app.sizes.has_value();
+    }
+    EXPECT_GE(system, 2);
+    EXPECT_GE(removable, 8);
+    EXPECT_EQ(offloaded, GetParam().offloaded) << "simulators have no offloaded apps";
+    EXPECT_EQ(appLibraryOnly, 1);
+    EXPECT_GE(sized, 8);
+}
+
+INSTANTIATE_TEST_SUITE_P(E2E, ExampleDevices,
+                         ::testing::Values(ExampleDevice{"usb", "usb-example-1", 1},
+                                           ExampleDevice{"simulator", "SIM-1", 0}),
+                         [](const auto &info) { return info.param.name; });
+
+TEST_F(DemoExamples, TheWindowOpensOnTheExampleIPhone)
+{
+    QProcessEnvironment env = demoEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("BRINDLECAP_WINDOW_PROBE", "1");
+
+    const Outcome outcome = runWith({}, env);
+
+    EXPECT_EQ(outcome.status, 0) << outcome.err.toStdString();
+    const QJsonObject shown = QJsonDocument::fromJson(outcome.out).object();
+    EXPECT_EQ(shown.value("device").toString(), "Example iPhone") << outcome.out.toStdString();
+    EXPECT_EQ(shown.value("rows").toArray().size(), 10) << outcome.out.toStdString();
 }
 
 TEST_F(Program, TheExampleScenarioListsItsDevice)

@@ -240,6 +240,54 @@ TEST_F(DeleteFlow, ADisconnectMidwayStopsNothingAndTheLaterNamesAreIdentifiers)
     settle();
 }
 
+// The rows change while the first of two apps uninstalls; the second may
+// not be removed.
+struct RowsChangeCase {
+    std::string name;
+    std::function<void(AppState &, const InstalledApp &)> change;
+    QString laterName;
+};
+
+void PrintTo(const RowsChangeCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class DeleteWhileRowsChange : public DeleteFlow, public ::testing::WithParamInterface<RowsChangeCase>
+{
+};
+
+TEST_P(DeleteWhileRowsChange, AnAppThatMayNotBeRemovedIsNeverSent)
+{
+    const RowsChangeCase &c = GetParam();
+    Gate first;
+    deviceA->hold(Op::deleteApp, &first);
+    QCoro::Task<Outcomes> deleting = state->deleteApps({ok.bundleID, fixed.bundleID});
+    ASSERT_TRUE(spinUntil([this] { return deviceA->waiting() == 1; }));
+
+    c.change(*state, fixed);
+    first.open();
+    const Outcomes outcomes = runTask(std::move(deleting));
+
+    EXPECT_EQ(outcomes, (Outcomes{{ok.bundleID, "Ok", std::nullopt}, {fixed.bundleID, c.laterName, notRemovable}}));
+    EXPECT_EQ(deviceA->deleteCalls(), QStringList{deleteCall(ok.bundleID)});
+    settle();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DeleteWhileRowsChange,
+    ::testing::Values(
+        RowsChangeCase{"the device is disconnected", [](AppState &state, const InstalledApp &) { state.deviceDisconnected(); },
+                       QStringLiteral("com.example.fixed")},
+        RowsChangeCase{"the rows now call it removable",
+                       [](AppState &state, const InstalledApp &app) {
+                           InstalledApp removable = app;
+                           removable.isRemovable = true;
+                           state.setRows({rowOf(removable)});
+                       },
+                       QStringLiteral("Fixed")}),
+    [](const auto &info) { return caseName(info.param.name, info.index); });
+
 // The second app of a two-app delete, asked for after the selection moved
 // from A to B while A was uninstalling the first.
 struct MovedSelectionCase {

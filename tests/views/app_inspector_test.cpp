@@ -9,9 +9,12 @@
 #include "view_checks.h"
 #include "view_fixture.h"
 
+#include <QClipboard>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QLocale>
 #include <QScrollBar>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -229,6 +232,42 @@ TEST_F(AppInspectorTest, OutsideTextShowsLiterally)
     for (auto *label : attributes->content()->findChildren<LineLimitedLabel *>())
         values.append(label->text());
     EXPECT_TRUE(values.contains(QStringLiteral("<i>x</i>")));
+}
+
+TEST_F(AppInspectorTest, CopyingAValueCopiesTheValue)
+{
+    const QString bundleID = QStringLiteral("com.example.averyveryverylongcompanyname.weathe");
+    ASSERT_EQ(bundleID.size(), 47);
+    const QString path = QStringLiteral("/private/var/containers/Bundle/Application/"
+                                        "1F2E3D4C-5B6A-4789-8A9B-0C1D2E3F4A5B/Weather Now.app/"
+                                        "Frameworks/WeatherKitSupport.framework/Resources/"
+                                        "0A1B2C3D-4E5F-4678-9ABC-DEF012345678.bundle");
+    editRow(catalogue::upToDate, [&](AppRow &row) {
+        row.app.bundleID = bundleID;
+        row.app.rawAttributes.insert(QStringLiteral("Path"), path);
+    });
+    select({bundleID});
+    auto *attributes = inspector->findChild<DisclosureSection *>(QStringLiteral("inspectorAttributes"));
+    ASSERT_NE(attributes, nullptr);
+    attributes->setExpanded(true);
+    QCoreApplication::processEvents();
+
+    LineLimitedLabel *pathLabel = nullptr;
+    for (auto *label : attributes->content()->findChildren<LineLimitedLabel *>()) {
+        if (label->fullText() == path)
+            pathLabel = label;
+    }
+    const QList<std::pair<LineLimitedLabel *, QString>> values{
+        {inspector->findChild<LineLimitedLabel *>(QStringLiteral("inspectorBundleID")), bundleID}, {pathLabel, path}};
+    for (const auto &[label, value] : values) {
+        ASSERT_NE(label, nullptr) << value.toStdString();
+        ASSERT_TRUE(label->text().contains(u'\n')) << "shown on more than one line: " << label->text().toStdString();
+        QGuiApplication::clipboard()->clear();
+        QTest::keyClick(label, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(label, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), value);
+    }
+    EXPECT_TRUE(pathLabel->text().endsWith(QChar(0x2026))) << "cut at three lines";
 }
 
 TEST_F(AppInspectorTest, LinksGoToTheDesktopAndTheBrowser)

@@ -249,6 +249,105 @@ TEST_F(DeleteSheetTest, AGoneDeviceStillEndsTheRunWithNoOutcomes)
     EXPECT_TRUE(sheet.isNull() || !sheet->isVisible());
 }
 
+// The device list or the selection changes while the sheet is open, as when
+// a simulator shuts down or a cable comes out; Return is pressed after.
+struct DeviceChangeCase {
+    std::string name;
+    QString openedOn;
+    // Takes the device out of the list, as the window does when it goes.
+    std::optional<QString> removed;
+    std::optional<QString> selectedAfter;
+    // Whether the delete still goes, to the device the sheet opened on.
+    bool sent;
+    QString warning;
+};
+
+void PrintTo(const DeviceChangeCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+const QString simulatorWarning =
+    QStringLiteral("Deletes the app and all of its data from the simulator. This cannot be undone.");
+const QString iPadWarning = QStringLiteral("Deletes the app and all of its data on the iPad. This cannot be undone.");
+
+class DeleteSheetDeviceChange : public DeleteSheetTest, public testing::WithParamInterface<DeviceChangeCase>
+{
+protected:
+    void SetUp() override
+    {
+        DeleteSheetTest::SetUp();
+        fx.setExtras(true);
+    }
+
+    void removeDevice(const QString &id)
+    {
+        QList<std::shared_ptr<DeviceProvider>> kept;
+        for (const auto &extra : fx.state().extraTestProviders()) {
+            if (extra->descriptor().id != id)
+                kept.append(extra);
+        }
+        fx.state().setExtraTestProviders(kept);
+        fx.state().handleDeviceListChange(fx.state().devices());
+    }
+
+    // "id: deleteApp(x)" for every device, listed or not.
+    QStringList deleteCallsEverywhere() const
+    {
+        QStringList calls;
+        QList<std::shared_ptr<FakeDeviceProvider>> providers = fx.extras;
+        providers.prepend(fx.device);
+        for (const auto &provider : providers) {
+            for (const QString &call : provider->deleteCalls())
+                calls.append(provider->descriptor().id + QStringLiteral(": ") + call);
+        }
+        return calls;
+    }
+};
+
+TEST_P(DeleteSheetDeviceChange, DeletesFromTheDeviceItOpenedOnOrFromNone)
+{
+    const DeviceChangeCase &param = GetParam();
+    showRows(param.openedOn);
+    const QPointer<DeleteSheet> sheet = openSheet({a, c});
+    EXPECT_EQ(text(sheet, "deleteSheetWarning"), param.warning);
+
+    if (param.removed)
+        removeDevice(*param.removed);
+    if (param.selectedAfter)
+        fx.state().setSelectedDeviceID(*param.selectedAfter);
+    fx.settle();
+    ASSERT_EQ(fx.state().selectedDeviceID(), param.selectedAfter.value_or(param.openedOn));
+    EXPECT_EQ(text(sheet, "deleteSheetWarning"), param.warning) << "still names the device it would delete on";
+
+    QTest::keyClick(sheet, Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([this] { return !finished.isEmpty(); }));
+    ASSERT_EQ(finished.size(), 1);
+    if (param.sent) {
+        EXPECT_EQ(deleteCallsEverywhere(), (QStringList{param.openedOn + QStringLiteral(": deleteApp(com.example.a)"),
+                                                         param.openedOn + QStringLiteral(": deleteApp(com.example.c)")}));
+        EXPECT_EQ(finished.first().size(), 2);
+        EXPECT_NE(fx.state().banner(), kDisconnectedBanner);
+    } else {
+        EXPECT_TRUE(deleteCallsEverywhere().isEmpty()) << deleteCallsEverywhere().join(u' ').toStdString();
+        EXPECT_TRUE(finished.first().isEmpty());
+        EXPECT_EQ(fx.state().banner(), kDisconnectedBanner);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DeleteSheetDeviceChange,
+    testing::Values(
+        DeviceChangeCase{"simulator shut down, the iPhone selected", devices::iPhone16, devices::iPhone16,
+                         devices::adasIPhone, false, simulatorWarning},
+        DeviceChangeCase{"iPad unplugged, the iPhone selected", devices::adasIPad, devices::adasIPad,
+                         devices::adasIPhone, false, iPadWarning},
+        DeviceChangeCase{"still listed, another device selected", devices::adasIPad, std::nullopt,
+                         devices::adasIPhone, false, iPadWarning},
+        DeviceChangeCase{"another device gone, the same one selected", devices::adasIPad, devices::iPhone16,
+                         std::nullopt, true, iPadWarning}),
+    [](const auto &info) { return caseName(info.param.name, info.index); });
+
 TEST_F(DeleteSheetTest, AWindowClosedMidDeleteGetsNoCallback)
 {
     fx.device->hold(Op::deleteApp, &gate);

@@ -9,6 +9,8 @@
 //     Apps (dict: bundle ID -> app record; a lookup answers only the
 //           attributes its "ReturnAttributes" names, sizes included),
 //     UninstallStatuses (dict: bundle ID -> integer status),
+//     IconState (any value: the springboard service's answer to
+//                getIconState, the Home Screen layout),
 //     Errors (array of dicts: Code integer, Name string, Text string;
 //             framework-wide, as AMDErrorString and AMDCopyErrorText are).
 //
@@ -178,6 +180,11 @@ md_device_ref addDevice(plist_t entry)
             std::free(bundleID);
         }
         std::free(iterator);
+    }
+    if (plist_t iconState = plist_dict_get_item(entry, "IconState")) {
+        bc_ref reply = valueFrom(iconState);
+        fakemd_set_icon_reply(device, reply);
+        bc_release(reply);
     }
     if (plist_t errors = plist_dict_get_item(entry, "Errors"); plist_get_node_type(errors) == PLIST_ARRAY)
         addErrors(errors);
