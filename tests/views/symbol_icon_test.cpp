@@ -138,21 +138,13 @@ TEST(SymbolIcon, ATintRecoloursThePictureButKeepsItsShape)
 // Pictures are kept once made: each size and tint must still get its own.
 TEST(SymbolIcon, KeptPicturesStaySeparateBySizeAndTint)
 {
-    const auto firstOpaque = [](const QImage &image) {
-        for (int y = 0; y < image.height(); ++y) {
-            for (int x = 0; x < image.width(); ++x) {
-                if (image.pixelColor(x, y).alpha() == 255)
-                    return image.pixelColor(x, y).rgb();
-            }
-        }
-        return QRgb(0);
-    };
     for (int round = 0; round < 2; ++round) {
-        EXPECT_EQ(firstOpaque(symbolPixmap(Symbol::appDashed, 20, QColor(Qt::red)).toImage()), QColor(Qt::red).rgb());
-        EXPECT_EQ(firstOpaque(symbolPixmap(Symbol::appDashed, 20, QColor(Qt::blue)).toImage()),
-                  QColor(Qt::blue).rgb());
-        EXPECT_LE(symbolPixmap(Symbol::appDashed, 20).width(), 20);
-        EXPECT_GT(symbolPixmap(Symbol::appDashed, 40).width(), 20);
+        EXPECT_EQ(opaqueColours(symbolPixmap(Symbol::trash, 32, QColor(Qt::red)).toImage()),
+                  QSet<QRgb>{QColor(Qt::red).rgb()});
+        EXPECT_EQ(opaqueColours(symbolPixmap(Symbol::trash, 32, QColor(Qt::blue)).toImage()),
+                  QSet<QRgb>{QColor(Qt::blue).rgb()});
+        EXPECT_LE(symbolPixmap(Symbol::trash, 20).width(), 20);
+        EXPECT_GT(symbolPixmap(Symbol::trash, 40).width(), 20);
     }
     EXPECT_EQ(symbolIcon(Symbol::trash).cacheKey(), symbolIcon(Symbol::trash).cacheKey());
 }
