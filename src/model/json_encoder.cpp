@@ -93,4 +93,27 @@ const JsonEncoder &sharedJSONEncoder()
     return encoder;
 }
 
+QByteArray compactJson(const QJsonDocument &document)
+{
+    QByteArray text = document.toJson(QJsonDocument::Compact);
+    constexpr QByteArrayView openingMark("\"\xEF\xBB\xBF");
+    qsizetype at = text.indexOf(openingMark);
+    if (at < 0)
+        return text;
+    QByteArray escaped;
+    escaped.reserve(text.size() + 16);
+    qsizetype from = 0;
+    for (; at >= 0; at = text.indexOf(openingMark, at + 1)) {
+        // A quote within a text is escaped, and nothing but a comma, a colon
+        // or a bracket follows a closing one: so an unescaped quote before
+        // the mark opens the text.
+        if (at > 0 && text[at - 1] == '\\')
+            continue;
+        escaped.append(QByteArrayView(text).sliced(from, at + 1 - from)).append("\\ufeff");
+        from = at + openingMark.size();
+    }
+    escaped.append(QByteArrayView(text).sliced(from));
+    return escaped;
+}
+
 } // namespace brindlecap

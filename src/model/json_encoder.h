@@ -36,4 +36,10 @@ public:
 
 const JsonEncoder &sharedJSONEncoder();
 
+// The text of QJsonDocument::toJson(QJsonDocument::Compact), for files this
+// program reads back, except that a key or text opening with U+FEFF keeps
+// it: Qt writes the mark there as raw UTF-8, which its parser then drops as
+// a byte order mark, and reads it back from \ufeff.
+QByteArray compactJson(const QJsonDocument &document);
+
 } // namespace brindlecap

@@ -2,6 +2,7 @@
 
 #include "app_paths.h"
 #include "decoding_error.h"
+#include "json_encoder.h"
 #include "json_read.h"
 
 #include <QFile>
@@ -102,7 +103,7 @@ AppSettings AppSettings::load(QSettings &settings)
 
 void AppSettings::save(QSettings &settings) const
 {
-    settings.setValue(settingsKey, QJsonDocument(toJson(*this)).toJson(QJsonDocument::Compact));
+    settings.setValue(settingsKey, compactJson(QJsonDocument(toJson(*this))));
     // A change is meant to last even if the program ends before QSettings'
     // own deferred write.
     settings.sync();

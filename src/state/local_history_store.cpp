@@ -3,6 +3,7 @@
 #include "atomic_file_writer.h"
 #include "bounded_file_reader.h"
 #include "decoding_error.h"
+#include "json_encoder.h"
 #include "json_read.h"
 #include "state_file_writer.h"
 
@@ -103,7 +104,7 @@ QByteArray LocalHistoryStore::encodeHistory(const QHash<QString, HistoryEntry> &
     QJsonObject object;
     for (auto it = history.constBegin(); it != history.constEnd(); ++it)
         object.insert(it.key(), toJson(it.value()));
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+    return compactJson(QJsonDocument(object));
 }
 
 } // namespace brindlecap

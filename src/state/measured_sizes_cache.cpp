@@ -5,6 +5,7 @@
 #include "bounded_file_reader.h"
 #include "decoding_error.h"
 #include "iso8601.h"
+#include "json_encoder.h"
 #include "json_read.h"
 
 #include <QJsonDocument>
@@ -51,7 +52,7 @@ void MeasuredSizesCache::save(const QString &folder, const QString &deviceID) co
     const QString path = filePath(folder, deviceID);
     if (!ensureFolder(folder))
         throw FileWriteError(path, QStringLiteral("the folder \"%1\" could not be created").arg(folder));
-    writeFileAtomically(path, QJsonDocument(toJson(*this)).toJson(QJsonDocument::Compact));
+    writeFileAtomically(path, compactJson(QJsonDocument(toJson(*this))));
 }
 
 std::optional<MeasuredSizesCache> MeasuredSizesCache::read(const QString &folder, const QString &deviceID)

@@ -275,6 +275,10 @@ TEST_F(Tool, ListDevicesPrintsUSBDevicesByNameThenSimulatorsAsOneJSONLine)
     makeTool();
     attach(addUSB("u-alpha", "alpha"));
     attach(addUSB("u-zed", "Zed", "17.1", "iPad13,1"));
+    // The pauses last 1 ms, so a loaded machine could end the wait before the
+    // device thread has named both devices; the order under test needs the names.
+    waitIdentified("u-alpha");
+    waitIdentified("u-zed");
 
     EXPECT_EQ(run(CLICommand{CLICommand::ListDevices{}}), 0);
 

@@ -136,3 +136,25 @@ TEST(JsonEncoder, AnAppEncodesToTheSameBytesTwiceWithWholeSecondDatesAndExactInt
 }
 
 } // namespace
+
+namespace brindlecap {
+namespace {
+
+// U+FEFF is also a byte order mark, which Qt's parser drops where it opens a
+// text written without escapes.
+TEST(CompactJson, KeepsUFEFFWhereverItStandsAndIsQtsTextOtherwise)
+{
+    const QString mark(QChar(0xFEFF));
+    const QJsonObject plain{{"a", "b"}, {"c\"", QJsonArray{"\\", 1}}};
+    EXPECT_EQ(compactJson(QJsonDocument(plain)), QJsonDocument(plain).toJson(QJsonDocument::Compact));
+
+    const QJsonObject marked{{mark + "key", mark + mark + "x"},
+                             {"list", QJsonArray{mark, "\"" + mark, "a\\", mark + "\n"}},
+                             {mark, QJsonObject{{"x" + mark, mark}}},
+                             {"\\", mark}};
+    const QByteArray bytes = compactJson(QJsonDocument(marked));
+    EXPECT_EQ(QJsonDocument::fromJson(bytes).object(), marked) << bytes.constData();
+}
+
+} // namespace
+} // namespace brindlecap

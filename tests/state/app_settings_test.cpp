@@ -120,6 +120,19 @@ TEST(SettingsSaveTest, RoundTripsEveryFieldThroughTheFile)
     EXPECT_EQ(AppSettings::load(*reader), changed);
 }
 
+TEST(SettingsSaveTest, KeepsStorefrontsThatOpenWithUFEFF)
+{
+    // Qt writes the mark raw there, and its parser drops it as a byte order mark.
+    SettingsFile file;
+    const QString mark(QChar(0xFEFF));
+    AppSettings changed;
+    changed.storefront = mark + "jp";
+    changed.fallbackStorefronts = {mark, mark + "de"};
+
+    changed.save(*file.open());
+    EXPECT_EQ(AppSettings::load(*file.open()), changed);
+}
+
 TEST(SettingsSaveTest, StoresCompactJsonDataWithExactlyTheSixKeys)
 {
     SettingsFile file;

@@ -138,6 +138,18 @@ TEST_F(HistoryFileTest, NewStoreReadsWhatTheLastOneWroteToTheSecond)
     EXPECT_EQ(reopened.entries(), expected);
 }
 
+TEST_F(HistoryFileTest, KeepsTextsThatOpenWithUFEFF)
+{
+    // Qt writes the mark raw there, and its parser drops it as a byte order mark.
+    const QString mark(QChar(0xFEFF));
+    History written;
+    {
+        LocalHistoryStore store(file);
+        written = record(store, {app(mark + "a", mark + "1.0"), app(mark, mark)}, t0);
+    }
+    EXPECT_EQ(LocalHistoryStore(file).entries(), written);
+}
+
 TEST_F(HistoryFileTest, AppWithoutVersionHasNoVersionKeys)
 {
     LocalHistoryStore store(file);

@@ -46,6 +46,15 @@ TEST_F(SizesFileTest, RoundTripDropsOnlyTheMilliseconds)
     EXPECT_EQ(MeasuredSizesCache::read(dir.path(), "device-1"), expected);
 }
 
+TEST_F(SizesFileTest, KeepsABundleIdentifierThatOpensWithUFEFF)
+{
+    // Qt writes the mark raw there, and its parser drops it as a byte order mark.
+    const QString mark(QChar(0xFEFF));
+    const MeasuredSizesCache cache{measured, {{mark + "com.example.a", AppSizes{1, 2}}, {mark, AppSizes{3, 4}}}};
+    cache.save(dir.path(), "device-1");
+    EXPECT_EQ(MeasuredSizesCache::read(dir.path(), "device-1"), cache);
+}
+
 TEST_F(SizesFileTest, WritesCompactJsonLeavingOutUnmeasuredSizes)
 {
     sample().save(dir.path(), "device-1");
