@@ -5,6 +5,7 @@
 #include "whole_months.h"
 
 #include <algorithm>
+#include <numeric>
 
 namespace brindlecap {
 
@@ -12,9 +13,22 @@ QList<AppRow> AppRow::makeRows(const QList<InstalledApp> &apps, const QHash<QStr
                                const QHash<QString, HistoryEntry> &history, const QHash<QString, AppSizes> &sizes,
                                const QDateTime &now, const StalenessThresholds &thresholds)
 {
+    // Sorting compares each name a dozen times or more, and moving whole
+    // rows is costly: one collation key per app, the order worked out on
+    // positions, and each row built once, in its place.
+    QList<QCollatorSortKey> keys;
+    keys.reserve(apps.size());
+    for (const InstalledApp &installed : apps)
+        keys.append(localizedCaseInsensitiveSortKey(installed.displayName));
+    QList<qsizetype> order(apps.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&keys](qsizetype a, qsizetype b) { return keys.at(a).compare(keys.at(b)) < 0; });
+
     QList<AppRow> rows;
     rows.reserve(apps.size());
-    for (const InstalledApp &installed : apps) {
+    for (const qsizetype position : std::as_const(order)) {
+        const InstalledApp &installed = apps.at(position);
         AppRow row;
         row.app = installed;
         // A measurement replaces both parts: a part it could not measure is
@@ -27,9 +41,6 @@ QList<AppRow> AppRow::makeRows(const QList<InstalledApp> &apps, const QHash<QStr
             row.history = *entry;
         rows.append(std::move(row));
     }
-    std::stable_sort(rows.begin(), rows.end(), [](const AppRow &a, const AppRow &b) {
-        return localizedCaseInsensitiveLess(a.app.displayName, b.app.displayName);
-    });
     return rows;
 }
 

@@ -73,9 +73,19 @@ bool localizedCaseInsensitiveLess(const QString &a, const QString &b)
     return caseInsensitiveCollator<Numbers::asText>().compare(a, b) < 0;
 }
 
+QCollatorSortKey localizedCaseInsensitiveSortKey(const QString &text)
+{
+    return caseInsensitiveCollator<Numbers::asText>().sortKey(text);
+}
+
 int naturalCompare(const QString &a, const QString &b)
 {
     return caseInsensitiveCollator<Numbers::byValue>().compare(a, b);
+}
+
+QCollatorSortKey naturalSortKey(const QString &text)
+{
+    return caseInsensitiveCollator<Numbers::byValue>().sortKey(text);
 }
 
 } // namespace brindlecap

@@ -1,14 +1,18 @@
 #include "app_state.h"
 
 #include "app_store_lookup.h"
+#include "freed_memory.h"
 #include "lookup_cache.h"
+#include "state_file_writer.h"
 #include "telemetry.h"
 #include "url_session_http_client.h"
 #include "usb_device_provider.h"
 
 #include <QCoreApplication>
+#include <QCoro/QCoroFuture>
 #include <QPointer>
 #include <QSettings>
+#include <QTimer>
 
 namespace brindlecap {
 
@@ -249,6 +253,13 @@ QCoro::Task<void> AppState::runRefresh(qint64 generation, RefreshMode mode, Canc
         co_await std::move(run);
     } catch (...) {
     }
+    // A run ends once the files it saved are written, so that whoever waits
+    // for the end finds them on disk. The writer keeps its order, so the
+    // last save handed to it covers every earlier one.
+    if (self) {
+        const QFuture<void> written = stateFilesWritten();
+        co_await written;
+    }
     if (self)
         endRefresh();
 }
@@ -259,6 +270,9 @@ void AppState::endRefresh()
     if (m_inFlightRefreshes == 0) {
         setIsLoading(false);
         setProgressMessage(std::nullopt);
+        // The rows built and dropped on the way are freed by now; posted, so
+        // the window paints first.
+        QTimer::singleShot(0, this, &returnFreedMemory);
     }
 }
 

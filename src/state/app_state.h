@@ -35,6 +35,16 @@ class LocalHistoryStore;
 class LookupCache;
 class TelemetrySink;
 
+// Which rows the table shows: those the tab includes and, with a search
+// text, whose name or else bundle ID contains it, case-insensitively, both
+// sides composed (NFC) first.
+struct RowFilter {
+    AppTab tab;
+    QString composedSearch;
+
+    bool accepts(const AppRow &row) const;
+};
+
 // What AppState is built from; every member left empty takes the
 // application's default.
 struct AppStateOptions {
@@ -181,6 +191,11 @@ public:
     QList<AppRow> selectedRows() const;
     bool canDeleteSelection() const;
     QList<AppRow> visibleRows() const;
+    // The test visibleRows applies, for views that keep positions into rows
+    // instead of a copy of them.
+    RowFilter visibleRowFilter() const;
+    // Whether visibleRows would hold anything; stops at the first match.
+    bool hasVisibleRows() const;
     qint64 rowCount(const AppTab &tab) const;
     std::optional<QString> statusLine() const;
     QString effectiveStorefront() const;

@@ -39,21 +39,36 @@ bool AppState::canDeleteSelection() const
     return std::all_of(selected.cbegin(), selected.cend(), [](const AppRow &row) { return row.app.isRemovable; });
 }
 
+RowFilter AppState::visibleRowFilter() const
+{
+    return RowFilter{m_tab, m_searchText.normalized(QString::NormalizationForm_C)};
+}
+
+bool RowFilter::accepts(const AppRow &row) const
+{
+    if (!tab.includes(row))
+        return false;
+    // Qt has no locale-aware containment test; case folding differs from
+    // the locale's rules only for pairs such as the Turkish i.
+    return composedSearch.isEmpty() || containsComposed(row.app.displayName, composedSearch)
+        || containsComposed(row.app.bundleID, composedSearch);
+}
+
 QList<AppRow> AppState::visibleRows() const
 {
-    const QString search = m_searchText.normalized(QString::NormalizationForm_C);
+    const RowFilter filter = visibleRowFilter();
     QList<AppRow> visible;
     for (const AppRow &row : m_rows) {
-        if (!m_tab.includes(row))
-            continue;
-        // Qt has no locale-aware containment test; case folding differs from
-        // the locale's rules only for pairs such as the Turkish i.
-        if (!search.isEmpty() && !containsComposed(row.app.displayName, search)
-            && !containsComposed(row.app.bundleID, search))
-            continue;
-        visible.append(row);
+        if (filter.accepts(row))
+            visible.append(row);
     }
     return visible;
+}
+
+bool AppState::hasVisibleRows() const
+{
+    const RowFilter filter = visibleRowFilter();
+    return std::any_of(m_rows.cbegin(), m_rows.cend(), [&filter](const AppRow &row) { return filter.accepts(row); });
 }
 
 qint64 AppState::rowCount(const AppTab &tab) const

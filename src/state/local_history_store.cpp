@@ -5,6 +5,9 @@
 #include "decoding_error.h"
 #include "json_encoder.h"
 #include "json_read.h"
+#include "state_file_writer.h"
+
+#include <QCoro/QCoroFuture>
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -58,11 +61,13 @@ QCoro::Task<QHash<QString, HistoryEntry>> LocalHistoryStore::record(QList<Instal
 {
     for (const InstalledApp &app : apps)
         recordApp(store, app, now);
-    try {
-        save();
-    } catch (...) {
-        // The history is a convenience: the rows of this refresh show it
-        // anyway, and the next refresh tries to write it again.
+    // Encoded and written off the main thread. A failure is dropped there:
+    // the history is a convenience, the rows of this refresh show it anyway,
+    // and the next refresh tries to write it again.
+    if (filePath) {
+        const QFuture<void> written =
+            writeStateFile([path = *filePath, history = store] { writeFileAtomically(path, encodeHistory(history)); });
+        co_await written;
     }
     // A copy on purpose: QCoro 0.8 moves from any non-const lvalue handed
     // to co_return, which would empty the member.

@@ -17,8 +17,8 @@ namespace brindlecap {
 
 // What the program has seen of each app on one device, kept in one JSON file
 // per device. A store lives for one refresh: it loads the file when made,
-// records one read and saves. Confined to the main thread and shared as a
-// std::shared_ptr.
+// records one read and saves. Confined to the main thread, apart from its
+// writes, and shared as a std::shared_ptr.
 class LocalHistoryStore
 {
 public:
@@ -36,8 +36,8 @@ public:
 
     // Updates the entries of `apps` in list order, saves (dropping any
     // failure, so the rows still show the new history) and returns every
-    // entry. Never suspends; the task form lets the write move off the main
-    // thread later without touching callers.
+    // entry. The save is encoded and written on the state's file writer,
+    // after every save handed to it before; the task resumes once it is done.
     QCoro::Task<QHash<QString, HistoryEntry>> record(QList<InstalledApp> apps, QDateTime now);
 
     // Writes the file atomically; throws FileWriteError. Creates no folder.

@@ -11,13 +11,17 @@
 #include "app_store_lookup.h"
 #include "app_store_lookup_failed.h"
 #include "local_history_store.h"
+#include "state_file_writer.h"
 #include "storefronts.h"
 #include "telemetry_sink.h"
 #include "user_facing_message.h"
 
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTimer>
 #include <QPointer>
 
 #include <algorithm>
+#include <chrono>
 
 namespace brindlecap {
 
@@ -66,6 +70,13 @@ QCoro::Task<void> AppState::performRefresh(qint64 generation, RefreshMode mode, 
     if (isCurrent(generation))
         setBanner(std::nullopt);
     setProgressMessage(QStringLiteral("Reading apps from ") + deviceProvider->descriptor().name + u'\u2026');
+
+    // What earlier runs saved lands before this one reads, so the files on
+    // disk never lag behind a newer read.
+    const QFuture<void> saved = stateFilesWritten();
+    co_await saved;
+    if (!self)
+        co_return;
 
     QList<InstalledApp> apps;
     std::exception_ptr readError;
@@ -126,6 +137,12 @@ QCoro::Task<void> AppState::performRefresh(qint64 generation, RefreshMode mode, 
             if (app.isStoreCandidate())
                 candidates.append(app.bundleID);
         }
+        // The lookup works on its own turn of the event loop: with a warm
+        // cache it answers without suspending, and the rows just set would
+        // otherwise wait for it, and for all that follows, to be painted.
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        if (!self)
+            co_return;
         // The client of this moment: the storefront just detected may have
         // replaced the one that was current when the run started.
         const std::shared_ptr<AppStoreLookup> client = m_lookup;
@@ -238,11 +255,11 @@ void AppState::saveMeasuredSizes(const QString &deviceID)
 {
     if (!m_sizesMeasuredAt)
         return;
-    try {
-        MeasuredSizesCache{*m_sizesMeasuredAt, m_measuredSizes}.save(measuredSizesFolder(), deviceID);
-    } catch (...) {
-        // The sizes in memory stand; the next finished size pass writes again.
-    }
+    // Encoded and written on the file writer, in order after earlier saves;
+    // the run waits for it only at its end. A failure is dropped there: the
+    // sizes in memory stand, and the next finished size pass writes again.
+    writeStateFile([cache = MeasuredSizesCache{*m_sizesMeasuredAt, m_measuredSizes},
+                                      folder = measuredSizesFolder(), deviceID] { cache.save(folder, deviceID); });
 }
 
 } // namespace brindlecap

@@ -1,6 +1,7 @@
 #include "app_sort_proxy.h"
 
 #include "app_table_model.h"
+#include "text_order.h"
 
 namespace brindlecap {
 
@@ -11,21 +12,43 @@ AppSortProxy::AppSortProxy(AppTableModel *source, QObject *parent) : QSortFilter
 
 const SortKey &AppSortProxy::keyAt(int sourceRow, int column) const
 {
-    if (m_keysColumn != column || m_keysRevision != m_source->revision() || m_keys.size() != m_source->rowCount()) {
-        const auto sortKey = appTableColumns()[column].sortKey;
+    // Kept per row of the state, not per shown row, so that a new search or
+    // tab sorts with the keys it has, and only rows that changed since are
+    // asked again.
+    const qsizetype count = m_source->stateRowCount();
+    if (m_keysColumn != column || m_keys.size() != count) {
         m_keys.clear();
-        m_keys.reserve(m_source->rowCount());
-        for (int row = 0; row < m_source->rowCount(); ++row)
-            m_keys.append(sortKey(m_source->rowAt(row)));
+        m_textKeys.clear();
+        m_keyStamps.clear();
+        m_keys.resize(count);
+        m_textKeys.resize(count);
+        m_keyStamps.fill(0, count);
         m_keysColumn = column;
-        m_keysRevision = m_source->revision();
     }
-    return m_keys.at(sourceRow);
+    const int row = m_source->stateRowAt(sourceRow);
+    if (const quint64 stamp = m_source->rowStamp(row); m_keyStamps.at(row) != stamp) {
+        m_keys[row] = appTableColumns()[column].sortKey(m_source->stateRow(row));
+        const QString *text = std::get_if<QString>(&m_keys.at(row));
+        m_textKeys[row] = text ? std::optional(naturalSortKey(*text)) : std::nullopt;
+        m_keyStamps[row] = stamp;
+    }
+    return m_keys.at(row);
+}
+
+int AppSortProxy::compareAt(int leftRow, int rightRow, int column) const
+{
+    const SortKey &left = keyAt(leftRow, column);
+    const SortKey &right = keyAt(rightRow, column);
+    const std::optional<QCollatorSortKey> &leftText = m_textKeys.at(m_source->stateRowAt(leftRow));
+    const std::optional<QCollatorSortKey> &rightText = m_textKeys.at(m_source->stateRowAt(rightRow));
+    if (leftText && rightText)
+        return leftText->compare(*rightText);
+    return compareKeys(left, right);
 }
 
 bool AppSortProxy::lessThan(const QModelIndex &left, const QModelIndex &right) const
 {
-    const int order = compareKeys(keyAt(left.row(), left.column()), keyAt(right.row(), right.column()));
+    const int order = compareAt(left.row(), right.row(), left.column());
     if (order != 0)
         return order < 0;
     // Qt sorts descending by swapping the arguments, so a plain row test

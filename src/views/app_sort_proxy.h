@@ -2,8 +2,11 @@
 
 #include "app_table_columns.h"
 
+#include <QCollatorSortKey>
 #include <QList>
 #include <QSortFilterProxyModel>
+
+#include <optional>
 
 namespace brindlecap {
 
@@ -23,13 +26,19 @@ protected:
 
 private:
     const SortKey &keyAt(int sourceRow, int column) const;
+    // The order of two shown rows by the column's keys.
+    int compareAt(int leftRow, int rightRow, int column) const;
 
     AppTableModel *m_source;
     // One key per source row for the sort column: the storefront key asks
     // ICU for a region name, too slow to repeat in every comparison.
     mutable QList<SortKey> m_keys;
+    // For text keys, their collation keys: one collation per row instead of
+    // two per comparison.
+    mutable QList<std::optional<QCollatorSortKey>> m_textKeys;
+    // The source's row stamp each key was made at; 0 for none yet.
+    mutable QList<quint64> m_keyStamps;
     mutable int m_keysColumn = -1;
-    mutable quint64 m_keysRevision = 0;
 };
 
 } // namespace brindlecap

@@ -4,6 +4,7 @@
 #include "view_environment.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QList>
 #include <QUrl>
 
@@ -12,8 +13,9 @@
 namespace brindlecap {
 
 // AppState's visible rows as a table of the 26 columns, in visibleRows
-// order; AppSortProxy sorts them. Keeps its own copy of the rows, which the
-// state computes afresh on every call.
+// order; AppSortProxy sorts them. Holds the state's row list itself (shared,
+// never copied) and the positions of the visible rows in it, so that a
+// search or tab change only filters again.
 class AppTableModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -29,23 +31,44 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
-    const AppRow &rowAt(int row) const { return m_rows.at(row); }
+    const AppRow &rowAt(int row) const { return m_rows.at(m_visible.at(row)); }
+    // The row's position in AppState's rows, which stays put while only the
+    // search or the tab changes.
+    int stateRowAt(int row) const { return m_visible.at(row); }
+    qsizetype stateRowCount() const { return m_rows.size(); }
+    const AppRow &stateRow(int stateRow) const { return m_rows.at(stateRow); }
     // Whether the selected device is an iPad, as the Runs on cells use it.
     std::optional<bool> onIPad() const { return m_onIPad; }
-    // Raised whenever the rows are read again, so that cached sort keys can
-    // tell they are stale whatever order the change signals arrive in.
-    quint64 revision() const { return m_revision; }
+    // When the state row last changed: raised for the rows whose values
+    // changed each time the state's rows are read again (for all of them
+    // when apps came, went or moved), so that sort keys, kept per state row,
+    // can tell they are stale whatever order the change signals arrive in.
+    // A new search or tab keeps every stamp.
+    quint64 rowStamp(int stateRow) const { return m_rowStamps.at(stateRow); }
 
 private:
-    void reload();
+    void rowsChanged();
+    void filterChanged();
+    QList<int> visiblePositions(const QList<AppRow> &rows) const;
+    void updateShownAt();
     void deviceChanged();
     void loadIcons();
     void imageLoaded(const QUrl &url);
 
     ViewEnvironment m_env;
     QList<AppRow> m_rows;
+    QList<int> m_visible;
+    // Per state row: its place among the visible rows or -1, and whether its
+    // icon was asked for since the rows last changed.
+    QList<int> m_shownAt;
+    QList<bool> m_iconRequested;
+    QList<quint64> m_rowStamps;
+    // Artwork URL to the state rows that show it; built when an icon first
+    // arrives after the rows changed.
+    QHash<QUrl, QList<int>> m_rowsByArtwork;
+    bool m_artworkMapStale = true;
     std::optional<bool> m_onIPad;
-    quint64 m_revision = 0;
+    quint64 m_revision = 1;
 };
 
 // The artwork the Name cell shows: the listing's small artwork, when the

@@ -13,7 +13,7 @@ ContentInputs ContentInputs::of(const AppState &state)
         .trustPrompt = state.trustPrompt(),
         .isLoading = state.isLoading(),
         .banner = state.banner(),
-        .visibleRowsEmpty = state.visibleRows().isEmpty(),
+        .visibleRowsEmpty = !state.hasVisibleRows(),
         .searchText = state.searchText(),
         .tab = state.tab(),
     };

@@ -6,8 +6,12 @@
 #include <QIconEngine>
 #include <QLabel>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QStandardPaths>
 #include <QStyle>
+
+#include <array>
+#include <optional>
 
 namespace brindlecap {
 
@@ -226,7 +230,9 @@ QString fallbackIconTheme()
     return QString::fromLatin1(kFallbackTheme);
 }
 
-QIcon symbolIcon(Symbol symbol)
+namespace {
+
+QIcon makeSymbolIcon(Symbol symbol)
 {
     useFallbackTheme();
     const SymbolEntry &e = entry(symbol);
@@ -237,9 +243,33 @@ QIcon symbolIcon(Symbol symbol)
     return QIcon(new ThemeSymbolEngine(std::move(base), std::move(badge)));
 }
 
+} // namespace
+
+QIcon symbolIcon(Symbol symbol)
+{
+    // One icon per symbol for the run: a new one for every table cell would
+    // decode its picture again each time, since an icon caches its own
+    // pixmaps only. Main thread only, like every icon.
+    static std::array<std::optional<QIcon>, std::size(kSymbols)> icons;
+    std::optional<QIcon> &icon = icons.at(size_t(symbol));
+    if (!icon)
+        icon = makeSymbolIcon(symbol);
+    return *icon;
+}
+
 QPixmap symbolPixmap(Symbol symbol, int size, std::optional<QColor> tint)
 {
     const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
+    // Theme symbols take the palette's text colour when drawn, so a picture
+    // is kept per colour too: a palette change makes new ones.
+    const QString key = QStringLiteral("brindlecap-symbol/%1/%2/%3/%4/%5")
+                            .arg(int(symbol))
+                            .arg(size)
+                            .arg(ratio)
+                            .arg(tint ? QString::number(tint->rgba64(), 16) : QStringLiteral("none"))
+                            .arg(symbolColor(QIcon::Normal).rgba64(), 0, 16);
+    if (QPixmap cached; QPixmapCache::find(key, &cached))
+        return cached;
     QPixmap pixmap = symbolIcon(symbol).pixmap(QSize(size, size), ratio);
     // Style pictures come in few sizes and a theme may lack large ones, so a
     // small picture is scaled up rather than left small.
@@ -250,6 +280,7 @@ QPixmap symbolPixmap(Symbol symbol, int size, std::optional<QColor> tint)
     }
     if (tint && !pixmap.isNull())
         pixmap = tinted(std::move(pixmap), *tint);
+    QPixmapCache::insert(key, pixmap);
     return pixmap;
 }
 

@@ -68,6 +68,22 @@ TEST(LocalizedCaseInsensitiveLess, FollowsTheDefaultLocale)
     EXPECT_FALSE(localizedCaseInsensitiveLess(QStringLiteral("Apple"), QStringLiteral("apple")));
 }
 
+// The row builder sorts by keys: they must order every pair as the
+// comparison does, equal texts included.
+TEST(LocalizedCaseInsensitiveLess, SortKeysOrderTheSame)
+{
+    const QStringList names = {QStringLiteral("apple"), QStringLiteral("Banana"), QString::fromUtf8("\xC3\x89mile"),
+                               QStringLiteral("zeta"), QStringLiteral("Apple"), QString(), QStringLiteral("app 10"),
+                               QStringLiteral("app 9"), QString::fromUtf8("\xC3\xB6l"), QStringLiteral("Zebra")};
+    for (const QString &a : names) {
+        for (const QString &b : names) {
+            const int byKey = localizedCaseInsensitiveSortKey(a).compare(localizedCaseInsensitiveSortKey(b));
+            EXPECT_EQ(byKey < 0, localizedCaseInsensitiveLess(a, b)) << a.toStdString() << " / " << b.toStdString();
+            EXPECT_EQ(byKey > 0, localizedCaseInsensitiveLess(b, a)) << a.toStdString() << " / " << b.toStdString();
+        }
+    }
+}
+
 TEST(LocalizedCaseInsensitiveLess, FollowsALocaleChange)
 {
     // Swedish sorts "ö" after "z"; en_US puts it with "o".
@@ -108,6 +124,18 @@ TEST_P(NaturalCompareOrder, PutsTheFirstBeforeTheSecond)
     EXPECT_GT(naturalCompare(higher, lower), 0);
 }
 
+// Sorting compares keys made once per text; they must order as the
+// comparison does, in every locale of the table.
+TEST_P(NaturalCompareOrder, SortKeysOrderTheSame)
+{
+    DefaultLocaleGuard guard;
+    QLocale::setDefault(QLocale(QString::fromLatin1(GetParam().locale)));
+    const QCollatorSortKey lower = naturalSortKey(QString::fromUtf8(GetParam().lower));
+    const QCollatorSortKey higher = naturalSortKey(QString::fromUtf8(GetParam().higher));
+    EXPECT_LT(lower.compare(higher), 0);
+    EXPECT_GT(higher.compare(lower), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Orders, NaturalCompareOrder,
                          testing::Values(NaturalCase{"en_US", "1.9", "1.10"}, NaturalCase{"en_US", "app 2", "App 10"},
                                          NaturalCase{"en_US", "2.0", "2.0.0"}, NaturalCase{"en_US", "", "a"},
@@ -120,6 +148,8 @@ TEST(NaturalCompare, IgnoresLetterCase)
     EXPECT_EQ(naturalCompare(QStringLiteral("a"), QStringLiteral("A")), 0);
     EXPECT_EQ(naturalCompare(QStringLiteral("Photos 2"), QStringLiteral("photos 2")), 0);
     EXPECT_EQ(naturalCompare(QString(), QString()), 0);
+    EXPECT_EQ(naturalSortKey(QStringLiteral("Photos 2")).compare(naturalSortKey(QStringLiteral("photos 2"))), 0);
+    EXPECT_EQ(naturalSortKey(QString()).compare(naturalSortKey(QString())), 0);
 }
 
 TEST(NaturalCompare, FollowsALocaleChange)

@@ -87,6 +87,25 @@ TEST_P(VisibleRows, FilterByTabThenByNameOrBundleID)
     EXPECT_EQ(rowIDs(state->visibleRows()), c.expected);
 }
 
+// The content area asks only whether anything is shown; the table keeps
+// positions. Both must agree with visibleRows.
+TEST_P(VisibleRows, TheFilterAndTheQuickTestAgreeWithVisibleRows)
+{
+    const VisibleCase &c = GetParam();
+    makeState();
+    state->setRows(rows());
+    state->setTab(c.tab);
+    state->setSearchText(c.search);
+    EXPECT_EQ(state->hasVisibleRows(), !c.expected.isEmpty());
+    const RowFilter filter = state->visibleRowFilter();
+    QStringList accepted;
+    for (const AppRow &row : state->rows()) {
+        if (filter.accepts(row))
+            accepted << row.id();
+    }
+    EXPECT_EQ(accepted, c.expected);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, VisibleRows,
     ::testing::Values(VisibleCase{"all without search", AppTab::all(), "", {"com.example.mail", "org.mail.client"}},
@@ -121,6 +140,7 @@ TEST_P(ComposedSearch, MatchesWhicheverWayTheAccentIsWritten)
     state->setRows({rowOf(storeApp(QStringLiteral("com.example.finder"), c.displayName))});
     state->setSearchText(c.search);
     EXPECT_EQ(state->visibleRows().size(), c.matches ? 1 : 0);
+    EXPECT_EQ(state->hasVisibleRows(), c.matches);
 }
 
 // "é" precomposed (U+00E9) and as "e" with a combining acute (U+0301).

@@ -335,6 +335,49 @@ TEST_F(AppTableTest, RowsThatChangeOrderAreSortedAgain)
     EXPECT_EQ(shownIDs(*table), ids({"b", "a"}));
 }
 
+// Keys are kept per row of the state across searches: a row that changed
+// while a search hid it must still sort by its new value once shown.
+TEST_F(AppTableTest, ARowChangedWhileHiddenSortsByItsNewValue)
+{
+    setRows({sized(QStringLiteral("a"), AppSizes{1, 1}), sized(QStringLiteral("b"), AppSizes{5, 5}),
+             sized(QStringLiteral("c"), AppSizes{9, 9})});
+    auto table = makeTable();
+    clickHeader(*table, AppColumn::size);
+    EXPECT_EQ(shownIDs(*table), ids({"a", "b", "c"}));
+    fixture.state().setSearchText(QStringLiteral("b"));
+    EXPECT_EQ(shownIDs(*table), ids({"b"}));
+    setRows({sized(QStringLiteral("a"), AppSizes{100, 100}), sized(QStringLiteral("b"), AppSizes{5, 5}),
+             sized(QStringLiteral("c"), AppSizes{9, 9})});
+    fixture.state().setSearchText(QString());
+    EXPECT_EQ(shownIDs(*table), ids({"b", "c", "a"}));
+}
+
+// A size chunk changes a few rows of thousands: only those are announced,
+// and the table is not reset.
+TEST_F(AppTableTest, AnUpdateOfTheSameAppsAnnouncesOnlyTheRowsThatChanged)
+{
+    QList<AppRow> rows = {sized(QStringLiteral("a"), AppSizes{1, 1}), sized(QStringLiteral("b"), AppSizes{2, 2}),
+                          sized(QStringLiteral("c"), AppSizes{3, 3}), sized(QStringLiteral("d"), AppSizes{4, 4})};
+    setRows(rows);
+    auto table = makeTable();
+    QSignalSpy changes(table->tableModel(), &QAbstractItemModel::dataChanged);
+    QSignalSpy resets(table->tableModel(), &QAbstractItemModel::modelReset);
+    rows[1].app.sizes = AppSizes{20, 20};
+    rows[2].app.sizes = AppSizes{30, 30};
+    setRows(rows);
+
+    EXPECT_EQ(resets.count(), 0);
+    ASSERT_EQ(changes.count(), 1);
+    const auto from = changes.first().at(0).value<QModelIndex>();
+    const auto to = changes.first().at(1).value<QModelIndex>();
+    EXPECT_EQ(from.row(), 1);
+    EXPECT_EQ(to.row(), 2);
+    EXPECT_EQ(from.column(), 0);
+    EXPECT_EQ(to.column(), appColumnCount - 1);
+    EXPECT_EQ(table->tableModel()->rowAt(1).app.sizes, (AppSizes{20, 20}));
+    EXPECT_EQ(table->tableModel()->rowAt(2).app.sizes, (AppSizes{30, 30}));
+}
+
 // --- Selection -------------------------------------------------------------
 
 TEST_F(AppTableTest, ClicksWriteTheSelection)

@@ -135,6 +135,31 @@ TEST(SymbolIcon, ATintRecoloursThePictureButKeepsItsShape)
     EXPECT_GT(opaque, 0);
 }
 
+// Pictures are kept once made: each size and tint must still get its own.
+TEST(SymbolIcon, KeptPicturesStaySeparateBySizeAndTint)
+{
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(opaqueColours(symbolPixmap(Symbol::trash, 32, QColor(Qt::red)).toImage()),
+                  QSet<QRgb>{QColor(Qt::red).rgb()});
+        EXPECT_EQ(opaqueColours(symbolPixmap(Symbol::trash, 32, QColor(Qt::blue)).toImage()),
+                  QSet<QRgb>{QColor(Qt::blue).rgb()});
+        EXPECT_LE(symbolPixmap(Symbol::trash, 20).width(), 20);
+        EXPECT_GT(symbolPixmap(Symbol::trash, 40).width(), 20);
+    }
+    EXPECT_EQ(symbolIcon(Symbol::trash).cacheKey(), symbolIcon(Symbol::trash).cacheKey());
+}
+
+// A kept picture must not outlive the palette it was drawn for.
+TEST(SymbolIcon, KeptPicturesFollowThePalette)
+{
+    for (const QColor text : {QColor(0x20, 0x20, 0x20), QColor(0xe0, 0xe0, 0xe0), QColor(0x20, 0x20, 0x20)}) {
+        QPalette palette = QApplication::palette();
+        palette.setColor(QPalette::Active, QPalette::WindowText, text);
+        PaletteSwap swap(palette);
+        EXPECT_EQ(opaqueColours(symbolPixmap(Symbol::trash, 32).toImage()), QSet<QRgb>{text.rgb()});
+    }
+}
+
 TEST(SymbolIcon, WidgetsCarryTheSymbolName)
 {
     QLabel label;

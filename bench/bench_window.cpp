@@ -1,0 +1,590 @@
+// The main window over generated apps, offscreen at 1200×720: a search
+// keystroke, a sort click, the first paint after the provider's answer, one
+// size chunk, resident memory and the arrival of 3,000 icons. Every timed
+// step ends when the table has painted, so layout and painting count too.
+#include "app_sort_proxy.h"
+#include "app_state.h"
+#include "app_table.h"
+#include "app_table_columns.h"
+#include "app_table_model.h"
+#include "bench_runner.h"
+#include "compact_reporter.h"
+#include "fixtures.h"
+#include "http_client.h"
+#include "icon_cache.h"
+#include "lookup_cache.h"
+#include "main_window.h"
+#include "measured_sizes_cache.h"
+#include "pin_test_environment.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTimer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFont>
+#include <QHeaderView>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+#include <time.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace brindlecap::bench {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// CPU time of the calling thread: on a loaded machine the wall clock
+// mostly measures the other processes, and the main thread's own work is
+// what a stall is made of.
+double threadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// Main-thread CPU per iteration, in ms, beside the wall time.
+void setCpuCounter(benchmark::State &state, double cpuSeconds)
+{
+    state.counters["cpu_ms"] = benchmark::Counter(cpuSeconds * 1000, benchmark::Counter::kAvgIterations);
+}
+
+const QString kDeviceID = QStringLiteral("00008120-BENCH0000000001");
+
+// Serves the generated apps and their sizes. Every answer comes back through
+// the event loop, as a real device's does from its own thread, so the window
+// paints between the steps of a refresh.
+class BenchProvider : public DeviceProvider
+{
+public:
+    BenchProvider(QList<InstalledApp> apps, QHash<QString, AppSizes> sizes)
+        : m_apps(std::move(apps)), m_sizes(std::move(sizes))
+    {
+    }
+
+    DeviceDescriptor descriptor() const override
+    {
+        return DeviceDescriptor{kDeviceID, QStringLiteral("Bench iPhone"), DeviceKind::usb, QStringLiteral("18.2"),
+                                QStringLiteral("iPhone17,1")};
+    }
+
+    QCoro::Task<QList<InstalledApp>> apps(bool) override
+    {
+        const QList<InstalledApp> apps = m_apps;
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        appsReturnedAt = Clock::now();
+        appsReturnedCpu = threadCpuSeconds();
+        co_return apps;
+    }
+
+    QCoro::Task<QHash<QString, AppSizes>> sizes(QStringList bundleIDs) override
+    {
+        QHash<QString, AppSizes> answer;
+        for (const QString &id : std::as_const(bundleIDs)) {
+            if (const auto found = m_sizes.constFind(id); found != m_sizes.cend())
+                answer.insert(id, *found);
+        }
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        sizeAnswers.append(Clock::now());
+        sizeAnswersCpu.append(threadCpuSeconds());
+        co_return answer;
+    }
+
+    QCoro::Task<void> deleteApp(QString) override { co_return; }
+
+    qsizetype appCount() const { return m_apps.size(); }
+
+    Clock::time_point appsReturnedAt;
+    double appsReturnedCpu = 0;
+    QList<Clock::time_point> sizeAnswers;
+    QList<double> sizeAnswersCpu;
+
+private:
+    QList<InstalledApp> m_apps;
+    QHash<QString, AppSizes> m_sizes;
+};
+
+// Every listing is in the lookup cache, so nothing should reach the network.
+class RefusingHTTPClient : public HTTPClient
+{
+public:
+    QCoro::Task<HTTPResponse> get(QUrl url, CancellationToken) override
+    {
+        Q_UNUSED(url);
+        co_return HTTPResponse{{}, 500};
+    }
+};
+
+// The same small picture for every URL, handed out when the gate opens.
+class GatedIconFetcher : public QObject, public IconFetcher
+{
+    Q_OBJECT
+
+public:
+    GatedIconFetcher()
+    {
+        QImage image(60, 60, QImage::Format_ARGB32);
+        image.fill(QColor(40, 120, 200));
+        QPainter(&image).fillRect(10, 10, 40, 40, Qt::white);
+        QBuffer buffer(&m_png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+    }
+
+    QCoro::Task<std::optional<QByteArray>> fetch(QUrl) override
+    {
+        const QByteArray png = m_png;
+        if (!m_open)
+            co_await qCoro(this, &GatedIconFetcher::opened);
+        co_return png;
+    }
+
+    void open()
+    {
+        m_open = true;
+        emit opened();
+    }
+
+signals:
+    void opened();
+
+private:
+    QByteArray m_png;
+    bool m_open = false;
+};
+
+// Counts the paints of every table's viewport: the table is made anew
+// whenever an empty page gave way to rows.
+class PaintCounter : public QObject
+{
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            if (auto *table = qobject_cast<AppTable *>(watched->parent()); table && table->viewport() == watched)
+                ++paints;
+        }
+        return false;
+    }
+
+    quint64 paints = 0;
+};
+
+bool spinUntil(const std::function<bool()> &done, int timeoutMs = 120000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// One window over n generated apps, with the App Store statuses served from
+// a filled lookup cache and every size measured once.
+class WindowHarness
+{
+public:
+    explicit WindowHarness(int n, std::shared_ptr<IconFetcher> fetcher = nullptr)
+    {
+        const RowInputs inputs = rowInputs(n);
+        QHash<QString, AppSizes> sizes;
+        for (const InstalledApp &app : inputs.apps)
+            sizes.insert(app.bundleID, AppSizes{3'000'000 + qint64(sizes.size()) * 1000, 400'000});
+        provider = std::make_shared<BenchProvider>(inputs.apps, sizes);
+
+        AppStateOptions options;
+        options.testProvider = provider;
+        options.httpClient = std::make_shared<RefusingHTTPClient>();
+        options.historyDirectory = dir.filePath(QStringLiteral("history"));
+        options.paths = AppPaths{dir.filePath(QStringLiteral("data")), dir.filePath(QStringLiteral("cache"))};
+        options.defaults = std::make_shared<QSettings>(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+        state = std::make_unique<AppState>(std::move(options));
+
+        AppSettings settings = state->settings();
+        settings.storefront = QStringLiteral("us");
+        settings.followDeviceStorefront = false;
+        settings.fallbackStorefronts = {};
+        settings.shareUsageData = false;
+        state->setSettings(settings);
+        const QDateTime fetched = QDateTime::currentDateTimeUtc();
+        for (const InstalledApp &app : inputs.apps) {
+            if (!app.isStoreCandidate())
+                continue;
+            const StoreStatus status = inputs.statuses.value(app.bundleID, StoreStatus::notChecked());
+            const StoreListing *listing = status.listing();
+            state->cache()->store(CachedLookup{listing ? std::optional(*listing) : std::nullopt, fetched},
+                                  QStringLiteral("us"), app.bundleID);
+        }
+
+        QObject::connect(state.get(), &AppState::inFlightRefreshesChanged, state.get(), [this] {
+            if (state->inFlightRefreshes() > 0)
+                ++runsStarted;
+        });
+        icons = std::make_unique<IconCache>(fetcher ? fetcher : std::make_shared<GatedIconFetcher>());
+        // A start with every size measured before, as on a second launch; the
+        // size pass is timed on its own.
+        const QString folder = dir.filePath(QStringLiteral("history"));
+        MeasuredSizesCache{QDateTime::currentDateTimeUtc(), sizes}.save(folder, kDeviceID);
+        qApp->installEventFilter(&counter);
+        openWindow();
+        state->setSelectedDeviceID(kDeviceID);
+        ok = waitForRuns(0) && state->rows().size() == provider->appCount();
+        ok = ok && waitForPaint(0);
+    }
+
+    ~WindowHarness()
+    {
+        qApp->removeEventFilter(&counter);
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void openWindow()
+    {
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        window = std::make_unique<MainWindow>(ViewEnvironment{state.get(), icons.get(), nullptr}, nullptr);
+        window->resize(1200, 720);
+        window->show();
+        spinUntil([] { return false; }, 50);
+    }
+
+    // Until the table has painted after `since` paints.
+    bool waitForPaint(quint64 since) { return spinUntil([this, since] { return counter.paints > since; }); }
+
+    // The run is posted, so it has ended once it has started and none is
+    // in flight any more.
+    bool refreshAndWait(RefreshMode mode)
+    {
+        const quint64 started = runsStarted;
+        state->refresh(mode);
+        return waitForRuns(started);
+    }
+
+    bool waitForRuns(quint64 started)
+    {
+        return spinUntil([this, started] { return runsStarted > started && state->inFlightRefreshes() == 0; });
+    }
+
+    // The toolbar's search field, opened as Ctrl+F opens it.
+    QLineEdit *searchField() const
+    {
+        for (QAction *action : window->findChildren<QAction *>()) {
+            if (action->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_F))
+                action->trigger();
+        }
+        spinUntil([] { return false; }, 20);
+        return window->findChild<QLineEdit *>(QStringLiteral("toolbarSearchField"));
+    }
+
+    QTemporaryDir dir;
+    std::shared_ptr<BenchProvider> provider;
+    std::unique_ptr<AppState> state;
+    std::unique_ptr<IconCache> icons;
+    std::unique_ptr<MainWindow> window;
+    PaintCounter counter;
+    quint64 runsStarted = 0;
+    bool ok = false;
+};
+
+void sendKey(QWidget *target, Qt::Key key, const QString &text)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(target, &release);
+}
+
+double seconds(Clock::duration duration)
+{
+    return std::chrono::duration<double>(duration).count();
+}
+
+// One key typed into the empty search field (type) or the one letter
+// erased again (erase): key press to repainted table.
+void Keystroke(benchmark::State &state, bool typing)
+{
+    const int n = int(state.range(0));
+    WindowHarness harness(n);
+    QLineEdit *field = harness.searchField();
+    if (!harness.ok || !field) {
+        state.SkipWithError("the window did not show the rows");
+        return;
+    }
+    const auto type = [&] { sendKey(field, Qt::Key_K, QStringLiteral("k")); };
+    const auto erase = [&] { sendKey(field, Qt::Key_Backspace, QString()); };
+    double cpu = 0;
+    for (auto _ : state) {
+        if (!typing) {
+            state.PauseTiming();
+            type();
+            harness.waitForPaint(harness.counter.paints);
+            state.ResumeTiming();
+        }
+        const quint64 before = harness.counter.paints;
+        const double cpuStart = threadCpuSeconds();
+        typing ? type() : erase();
+        const bool painted = harness.waitForPaint(before);
+        cpu += threadCpuSeconds() - cpuStart;
+        if (!painted) {
+            const QByteArray problem = "the table did not repaint; the search is \"" + harness.state->searchText().toUtf8()
+                + "\", the field holds \"" + field->text().toUtf8() + "\"";
+            state.SkipWithError(problem.constData());
+            break;
+        }
+        if (typing) {
+            state.PauseTiming();
+            erase();
+            harness.waitForPaint(harness.counter.paints);
+            state.ResumeTiming();
+        }
+    }
+    if (harness.state->searchText() != QString())
+        state.SkipWithError("the search did not end empty");
+    setCpuCounter(state, cpu);
+    setAppCounters(state, n);
+}
+
+void KeystrokeType(benchmark::State &state) { Keystroke(state, true); }
+void KeystrokeErase(benchmark::State &state) { Keystroke(state, false); }
+
+// A click on another column's header: the sort and the repaint.
+void SortClick(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    WindowHarness harness(n);
+    if (!harness.ok || !harness.window->table()) {
+        state.SkipWithError("the window did not show the rows");
+        return;
+    }
+    const AppColumn columns[] = {AppColumn::version, AppColumn::developer, AppColumn::size, AppColumn::status,
+                                 AppColumn::name};
+    size_t next = 0;
+    double cpu = 0;
+    for (auto _ : state) {
+        AppTable *table = harness.window->table();
+        const quint64 before = harness.counter.paints;
+        const double cpuStart = threadCpuSeconds();
+        // What a click on a header section does in a sorting table.
+        table->horizontalHeader()->setSortIndicator(int(columns[next++ % std::size(columns)]), Qt::AscendingOrder);
+        const bool painted = harness.waitForPaint(before);
+        cpu += threadCpuSeconds() - cpuStart;
+        if (!painted) {
+            state.SkipWithError("the table did not repaint");
+            break;
+        }
+    }
+    setCpuCounter(state, cpu);
+    setAppCounters(state, n);
+}
+
+// An incremental refresh with every size known: from the provider's answer
+// to the first paint of the table that shows it. The window shows its empty
+// page before each run, as at start-up.
+void FirstPaint(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    WindowHarness harness(n);
+    if (!harness.ok) {
+        state.SkipWithError("the window did not show the rows");
+        return;
+    }
+    double cpu = 0;
+    for (auto _ : state) {
+        harness.state->setRows({});
+        spinUntil([] { return false; }, 20);
+        const quint64 before = harness.counter.paints;
+        const quint64 started = harness.runsStarted;
+        harness.state->refresh(RefreshMode::incremental);
+        if (!harness.waitForPaint(before) || harness.state->rows().size() != n) {
+            state.SkipWithError("the rows were not painted");
+            break;
+        }
+        state.SetIterationTime(seconds(Clock::now() - harness.provider->appsReturnedAt));
+        cpu += threadCpuSeconds() - harness.provider->appsReturnedCpu;
+        harness.waitForRuns(started);
+    }
+    setCpuCounter(state, cpu);
+    setAppCounters(state, n);
+}
+
+// A full refresh measures every app in chunks of 25; the time between two
+// chunk answers is what one chunk's update costs the main thread, since the
+// provider answers at once.
+void SizeChunk(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    WindowHarness harness(n);
+    if (!harness.ok) {
+        state.SkipWithError("the window did not show the rows");
+        return;
+    }
+    double worst = 0;
+    double cpu = 0;
+    qsizetype chunks = 0;
+    for (auto _ : state) {
+        harness.provider->sizeAnswers.clear();
+        harness.provider->sizeAnswersCpu.clear();
+        if (!harness.refreshAndWait(RefreshMode::full) || harness.provider->sizeAnswers.size() < 2) {
+            state.SkipWithError("the size pass did not run");
+            break;
+        }
+        const QList<Clock::time_point> &answers = harness.provider->sizeAnswers;
+        for (qsizetype i = 1; i < answers.size(); ++i)
+            worst = std::max(worst, seconds(answers.at(i) - answers.at(i - 1)));
+        chunks = answers.size();
+        state.SetIterationTime(seconds(answers.last() - answers.first()) / double(answers.size() - 1));
+        const QList<double> &cpuAt = harness.provider->sizeAnswersCpu;
+        cpu += (cpuAt.last() - cpuAt.first()) / double(cpuAt.size() - 1);
+    }
+    setCpuCounter(state, cpu);
+    state.counters["chunks"] = double(chunks);
+    state.counters["worst_ms"] = worst * 1000;
+    setAppCounters(state, n);
+}
+
+// 3,000 of the 5,000 rows have artwork; from the first answer to the table
+// painted with every icon.
+void IconArrival(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    int icons = 0;
+    double cpu = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto fetcher = std::make_shared<GatedIconFetcher>();
+        auto harness = std::make_unique<WindowHarness>(n, fetcher);
+        if (!harness->ok) {
+            state.SkipWithError("the window did not show the rows");
+            break;
+        }
+        QSet<QUrl> urls;
+        for (const AppRow &row : harness->state->rows()) {
+            if (const auto url = artworkURL(row))
+                urls.insert(*url);
+        }
+        icons = int(urls.size());
+        const quint64 before = harness->counter.paints;
+        state.ResumeTiming();
+        const double cpuStart = threadCpuSeconds();
+        fetcher->open();
+        const bool loaded = spinUntil([&] {
+            return std::all_of(urls.cbegin(), urls.cend(),
+                               [&](const QUrl &url) { return harness->icons->cached(url).has_value(); });
+        });
+        const bool painted = loaded && harness->waitForPaint(before);
+        cpu += threadCpuSeconds() - cpuStart;
+        if (!painted) {
+            state.SkipWithError("the icons did not arrive");
+            break;
+        }
+        state.PauseTiming();
+        harness.reset();
+        state.ResumeTiming();
+    }
+    setCpuCounter(state, cpu);
+    state.counters["icons"] = icons;
+    state.counters["per_icon"] = benchmark::Counter(icons, benchmark::Counter::kIsIterationInvariantRate
+                                                               | benchmark::Counter::kInvert);
+}
+
+// The resident memory of a fresh process that showed n apps: measured in a
+// child, so that nothing the other benchmarks left counts.
+void ResidentMemory(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    double rss = 0;
+    double heap = 0;
+    for (auto _ : state) {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--window-memory-child=%1").arg(n)});
+        if (!child.waitForFinished(300000) || child.exitCode() != 0) {
+            state.SkipWithError("the child failed");
+            break;
+        }
+        const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
+        if (figures.size() != 2) {
+            state.SkipWithError("the child printed no figures");
+            break;
+        }
+        rss = figures.at(0).toDouble() / 1024;
+        heap = figures.at(1).toDouble() / 1024;
+    }
+    state.counters["rss_MiB"] = rss;
+    state.counters["heap_MiB"] = heap;
+}
+
+BENCHMARK(KeystrokeType)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(KeystrokeErase)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(SortClick)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(FirstPaint)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(SizeChunk)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+BENCHMARK(IconArrival)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(ResidentMemory)->Arg(0)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The child of ResidentMemory: shows n apps, lets the refresh end and prints
+// its resident set and the heap in use, in KiB.
+int memoryChild(int argc, char **argv, int n)
+{
+    QApplication app(argc, argv);
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    {
+        WindowHarness harness(n);
+        if (!harness.ok && n > 0)
+            return 1;
+        spinUntil([] { return false; }, 200);
+        QFile status(QStringLiteral("/proc/self/status"));
+        qint64 rss = 0;
+        if (status.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &line : status.readAll().split('\n')) {
+                if (line.startsWith("VmRSS:"))
+                    rss = line.mid(6).trimmed().split(' ').value(0).toLongLong();
+            }
+        }
+        const struct mallinfo2 info = mallinfo2();
+        std::printf("%lld %lld\n", static_cast<long long>(rss), static_cast<long long>(info.uordblks / 1024));
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
+} // namespace
+} // namespace brindlecap::bench
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    constexpr const char *childFlag = "--window-memory-child=";
+    if (argc == 2 && std::strncmp(argv[1], childFlag, std::strlen(childFlag)) == 0) {
+        brindlecap::test::pinTestEnvironment();
+        return brindlecap::bench::memoryChild(argc, argv, std::atoi(argv[1] + std::strlen(childFlag)));
+    }
+    return brindlecap::bench::runBenchmarks(argc, argv, [](int &count, char **values) {
+        auto app = std::make_unique<QApplication>(count, values);
+        QApplication::setStyle(QStringLiteral("Fusion"));
+        QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 10));
+        return app;
+    });
+}
+
+#include "bench_window.moc"

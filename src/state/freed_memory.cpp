@@ -1,0 +1,18 @@
+#include "freed_memory.h"
+
+#if defined(__GLIBC__) && __has_include(<malloc.h>)
+#include <malloc.h>
+#define BRINDLECAP_HAS_MALLOC_TRIM 1
+#endif
+
+namespace brindlecap {
+
+void returnFreedMemory()
+{
+#ifdef BRINDLECAP_HAS_MALLOC_TRIM
+    // Trims every arena, not only the main one.
+    malloc_trim(0);
+#endif
+}
+
+} // namespace brindlecap

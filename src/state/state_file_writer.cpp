@@ -1,0 +1,54 @@
+#include "state_file_writer.h"
+
+#include <QPromise>
+#include <QThreadPool>
+
+#include <memory>
+
+namespace brindlecap {
+
+namespace {
+
+QThreadPool &writerPool()
+{
+    // One thread keeps the jobs in order. Destroyed at exit, which waits for
+    // the writes still queued rather than leaving a file half replaced.
+    struct Writer {
+        Writer() { pool.setMaxThreadCount(1); }
+        QThreadPool pool;
+    };
+    static Writer writer;
+    return writer.pool;
+}
+
+QFuture<void> &lastJob()
+{
+    static QFuture<void> last;
+    return last;
+}
+
+} // namespace
+
+QFuture<void> writeStateFile(std::function<void()> job)
+{
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    QFuture<void> future = promise->future();
+    writerPool().start([promise, job = std::move(job)] {
+        try {
+            job();
+        } catch (...) {
+            // The caller keeps the values in memory and saves again later.
+        }
+        promise->finish();
+    });
+    lastJob() = future;
+    return future;
+}
+
+QFuture<void> stateFilesWritten()
+{
+    return lastJob();
+}
+
+} // namespace brindlecap
