@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QKeySequence>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -70,10 +71,14 @@ void addApplicationMenu(AppMenus &menus, BrindlecapApplication &app, QMenuBar *b
     menus.settings = menus.application->addAction(tr("Settings\u2026"));
     QObject::connect(menus.settings, &QAction::triggered, &app, &BrindlecapApplication::showSettings);
     menus.settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    // The menu bar lives in the main window; these keys also work from the
+    // settings window.
+    menus.settings->setShortcutContext(Qt::ApplicationShortcut);
     menus.application->addSeparator();
     menus.quit = menus.application->addAction(tr("Quit"));
     QObject::connect(menus.quit, &QAction::triggered, qApp, &QCoreApplication::quit);
     menus.quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    menus.quit->setShortcutContext(Qt::ApplicationShortcut);
 }
 
 void addEditMenu(AppMenus &menus, BrindlecapApplication &app, QMenuBar *bar)
@@ -108,6 +113,7 @@ void addDeviceMenu(AppMenus &menus, BrindlecapApplication &app, QMenuBar *bar)
     menus.refresh = menus.device->addAction(tr("Refresh"));
     QObject::connect(menus.refresh, &QAction::triggered, state, [state] { state->refresh(RefreshMode::full); });
     menus.refresh->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    menus.refresh->setShortcutContext(Qt::ApplicationShortcut);
     menus.device->addSeparator();
 
     MainWindow *window = app.mainWindow();
@@ -156,6 +162,19 @@ void showUpToDate(QWidget *parent)
     box->open();
 }
 
+void showCheckFailed(QWidget *parent, const QString &reason)
+{
+    QMessageBox *box = messageBox(parent, QStringLiteral("updateCheckFailedAlert"),
+                                  tr("Brindlecap could not check for updates."));
+    box->setIcon(QMessageBox::Warning);
+    box->setInformativeText(reason);
+    // Qt guesses the informative text's format on its own.
+    if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
+        label->setTextFormat(Qt::PlainText);
+    box->setStandardButtons(QMessageBox::Ok);
+    box->open();
+}
+
 void presentUpdateResults(AppUpdater &updater, QWidget *parent, Workspace &workspace)
 {
     Workspace *target = &workspace;
@@ -164,6 +183,8 @@ void presentUpdateResults(AppUpdater &updater, QWidget *parent, Workspace &works
                          showUpdateFound(parent, version, releasePage, *target);
                      });
     QObject::connect(&updater, &AppUpdater::upToDate, parent, [parent] { showUpToDate(parent); });
+    QObject::connect(&updater, &AppUpdater::checkFailed, parent,
+                     [parent](const PlatformError &error) { showCheckFailed(parent, error.description()); });
 }
 
 } // namespace brindlecap

@@ -47,6 +47,8 @@ bool canDeleteFromEditMenu(const QWidget *table, const QWidget *focus, const QSe
 // on other systems. Boxes are window-modal over `parent`.
 void showUpdateFound(QWidget *parent, const QString &version, const QUrl &releasePage, Workspace &workspace);
 void showUpToDate(QWidget *parent);
+// A check the user asked for that could not be made.
+void showCheckFailed(QWidget *parent, const QString &reason);
 void presentUpdateResults(AppUpdater &updater, QWidget *parent, Workspace &workspace);
 
 } // namespace brindlecap

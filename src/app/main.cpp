@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -42,6 +43,11 @@ QCoro::Task<void> runCommand(CLICommand command)
 
 int main(int argc, char **argv)
 {
+    // A write past the file-size limit (ulimit -f) then fails with EFBIG and
+    // its own error, instead of ending the process silently and leaving a
+    // partial temporary file behind.
+    std::signal(SIGXFSZ, SIG_IGN);
+
     migrateLegacyFolders();
 
     // Parsed from the raw vector, before any application object exists: a

@@ -1,23 +1,56 @@
 #include "window_mode.h"
 
 #include "brindlecap_application.h"
+#include "settings_file_guard.h"
 
 #include <QApplication>
 #include <QSettings>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace brindlecap {
 
+namespace {
+
+bool isSet(const char *name)
+{
+    const char *value = std::getenv(name);
+    return value && *value;
+}
+
+// Whether Qt has anything to open a window on. Without a display, a platform
+// chosen in the environment or a "-platform" option, it would abort with a
+// message meant for a broken installation.
+bool displayAvailable(int argc, char **argv)
+{
+    if (isSet("DISPLAY") || isSet("WAYLAND_DISPLAY") || isSet("QT_QPA_PLATFORM"))
+        return true;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 int runWindowApplication(int argc, char **argv, std::function<void()> onStarted)
 {
+    if (!displayAvailable(argc, argv)) {
+        std::fputs("Brindlecap cannot open its window: no display is available.\n", stderr);
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+
     // Before any QSettings exists: they choose the file every QSettings() uses.
     QCoreApplication::setOrganizationName(QStringLiteral("durmane"));
     QCoreApplication::setApplicationName(QStringLiteral("Brindlecap"));
     QCoreApplication::setApplicationVersion(QStringLiteral(BRINDLECAP_VERSION));
     // X11 shows it for the main window, whose own title stays empty.
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Brindlecap"));
+    useSettingsFilesOnlyIfUsable();
     // Wayland matches the window to the installed desktop entry, and so to
     // its name and icon, by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral("brindlecap"));

@@ -80,7 +80,9 @@ RawDump makeDump(const QList<DeviceDescriptor> &devices, const std::optional<QSt
 
 void writeDump(const RawDump &dump, const QString &path)
 {
-    writeUserFile(path, sharedJSONEncoder().encode(QJsonDocument(toJson(dump))));
+    UserFileOptions options;
+    options.waitForReader = false;
+    writeUserFile(path, sharedJSONEncoder().encode(QJsonDocument(toJson(dump))), options);
 }
 
 } // namespace brindlecap

@@ -42,8 +42,10 @@ RawDump makeDump(const QList<DeviceDescriptor> &devices, const std::optional<QSt
 
 // Writes the dump through the shared JSON encoder, replacing a regular file
 // at `path` atomically and keeping its permissions; a FIFO or a device is
-// written in place. Throws FileWriteError, whose description is meant for the
-// user; an existing regular file is then left as it was.
+// written in place, but never waits long on the program at its other end:
+// the window calls this on its own thread. Throws FileWriteError, whose
+// description is meant for the user; an existing regular file is then left
+// as it was.
 void writeDump(const RawDump &dump, const QString &path);
 
 } // namespace brindlecap

@@ -42,6 +42,7 @@ AppUpdater::AppUpdater(std::unique_ptr<UpdaterBackend> backend, std::function<Te
             Qt::DirectConnection);
     connect(m_backend.get(), &UpdaterBackend::updateFound, this, &AppUpdater::updateFound);
     connect(m_backend.get(), &UpdaterBackend::upToDate, this, &AppUpdater::upToDate);
+    connect(m_backend.get(), &UpdaterBackend::checkFailed, this, &AppUpdater::checkFailed);
     m_backend->start();
 
     m_automaticallyChecksForUpdates = m_backend->automaticallyChecksForUpdates();

@@ -63,6 +63,7 @@ signals:
     // The backend's results, passed on for the window to present.
     void updateFound(const QString &version, const QUrl &releasePage);
     void upToDate();
+    void checkFailed(const brindlecap::PlatformError &error);
 
 private:
     void setCanCheckForUpdates(bool canCheck);

@@ -7,7 +7,7 @@ namespace brindlecap {
 // The lines the program writes to its log. A closed set, so that no device
 // name, path or error text can be composed into a line that is also forwarded
 // to the remote log, which no filter checks.
-enum class LogMessage { deviceReadFailed, appStoreLookupsFailed, deletesFailed, updateFailed };
+enum class LogMessage { deviceReadFailed, appStoreLookupsFailed, deletesFailed, updateFailed, settingsFileUnusable };
 
 inline QString text(LogMessage message)
 {
@@ -16,6 +16,9 @@ inline QString text(LogMessage message)
     case LogMessage::appStoreLookupsFailed: return QStringLiteral("Some App Store lookups failed");
     case LogMessage::deletesFailed: return QStringLiteral("Some deletes failed");
     case LogMessage::updateFailed: return QStringLiteral("An update failed");
+    case LogMessage::settingsFileUnusable:
+        return QStringLiteral("The settings file is not a regular file of a sane size; settings are kept in memory "
+                              "for this run");
     }
     Q_UNREACHABLE();
 }

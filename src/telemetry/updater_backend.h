@@ -41,6 +41,10 @@ signals:
     // the user's request.
     void updateFound(const QString &version, const QUrl &releasePage);
     void upToDate();
+    // A check on the user's request that could not be made; the machinery
+    // would say so itself. Follows updateAborted. Automatic checks stay
+    // silent.
+    void checkFailed(const brindlecap::PlatformError &error);
 };
 
 } // namespace brindlecap

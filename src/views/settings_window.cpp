@@ -9,6 +9,7 @@
 #include "telemetry_sink.h"
 #include "text_styles.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -60,6 +61,13 @@ SettingsWindow::SettingsWindow(const ViewEnvironment &env, AppUpdater *updater, 
     setWindowTitle(tr("Settings"));
     setAttribute(Qt::WA_QuitOnClose, false);
     setFixedWidth(kWidth);
+
+    // A window without buttons of its own closes from the keyboard as a
+    // dialog does. Written out, as the menus' keys are.
+    auto *closeWindow = new QAction(this);
+    closeWindow->setShortcuts({QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)});
+    connect(closeWindow, &QAction::triggered, this, &QWidget::close);
+    addAction(closeWindow);
 
     const auto caption = [this](const QString &text, QWidget *parent) {
         auto *label = new PlainLabel(text, parent);

@@ -9,10 +9,17 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFile>
 #include <QLabel>
 #include <QMenuBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
+
+#include <atomic>
+#include <thread>
+
+#include <sys/stat.h>
 
 namespace brindlecap::test {
 namespace {
@@ -237,6 +244,45 @@ TEST_F(WindowAppTest, ExportIsEnabledExactlyWhileThereAreRows)
 
     state().setRows({});
     EXPECT_FALSE(menus().exportDump->isEnabled());
+}
+
+// ---- Export onto a FIFO ----
+
+TEST_F(WindowAppTest, ExportOntoAFifoNobodyReadsFailsAtOnceAndTheWindowAnswers)
+{
+    const QString fifo = folder.filePath(QStringLiteral("dump.fifo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    chooseFile = [fifo] { return fifo; };
+    // Should the export wait for a reader after all, this one turns up late
+    // and lets it finish, so the test fails instead of hanging.
+    std::atomic<bool> exportDone = false;
+    std::atomic<bool> rescued = false;
+    std::thread lateReader([&] {
+        for (int waited = 0; waited < 2000 && !exportDone; waited += 10)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (exportDone)
+            return;
+        rescued = true;
+        QFile reading(fifo);
+        if (reading.open(QIODevice::ReadOnly))
+            reading.readAll();
+    });
+    showCatalogueWindow();
+
+    menus().exportDump->trigger();
+    exportDone = true;
+    lateReader.join();
+
+    EXPECT_FALSE(rescued) << "the export waited for a reader";
+    ASSERT_EQ(shownErrors.size(), 1);
+    EXPECT_EQ(shownErrors.first(), "Could not write \"" + fifo + "\": no program is reading from it");
+    struct stat status {};
+    ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+    bool answered = false;
+    QTimer::singleShot(0, &window(), [&answered] { answered = true; });
+    EXPECT_TRUE(spinUntil([&answered] { return answered; }));
+    EXPECT_TRUE(window().isVisible());
 }
 
 } // namespace

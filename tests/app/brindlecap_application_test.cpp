@@ -9,10 +9,14 @@
 #include "view_checks.h"
 
 #include <QApplication>
+#include <QHostAddress>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 
@@ -207,6 +211,70 @@ TEST_F(WindowAppTest, ClosingTheMainWindowEndsTheProgramEvenWithTheSettingsOpen)
               1);
 }
 
+// ---- keys in the settings window ----
+
+enum class KeyEffect { refreshes, quits, closesSettings, keepsSettings };
+
+struct SettingsKeyCase {
+    std::string name;
+    QKeySequence key;
+    KeyEffect effect;
+    friend void PrintTo(const SettingsKeyCase &c, std::ostream *os) { *os << c.name; }
+};
+
+class SettingsKey : public WindowAppTest, public ::testing::WithParamInterface<SettingsKeyCase> {};
+
+// The exit code of an event loop in which `whileRunning` runs; 7 when
+// nothing ended it. The guard is no time limit.
+int exitCodeOfLoop(const std::function<void()> &whileRunning)
+{
+    QTimer::singleShot(0, qApp, whileRunning);
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(7); });
+    guard.start(2000);
+    return QApplication::exec();
+}
+
+TEST_P(SettingsKey, WorksWhileTheSettingsWindowIsActive)
+{
+    WarningRecorder warnings;
+    start();
+    showAndActivate(window());
+    fixture.showCatalogue();
+    menus().settings->trigger();
+    SettingsWindow *settings = app->settingsWindow();
+    ASSERT_NE(settings, nullptr);
+    ASSERT_TRUE(spinUntil([settings] { return settings->isActiveWindow(); }));
+    const qint64 generation = state().refreshGeneration();
+    const QKeyCombination key = GetParam().key[0];
+    const auto press = [settings, key] { QTest::keyClick(settings, key.key(), key.keyboardModifiers()); };
+
+    if (GetParam().effect == KeyEffect::quits) {
+        // Quitting closes every window on its way out.
+        EXPECT_EQ(exitCodeOfLoop(press), 0);
+    } else {
+        press();
+        fixture.settle();
+        EXPECT_EQ(settings->isVisible(), GetParam().effect != KeyEffect::closesSettings);
+        EXPECT_TRUE(window().isVisible()) << "the main window stays";
+    }
+
+    EXPECT_EQ(state().refreshGeneration(), generation + (GetParam().effect == KeyEffect::refreshes ? 1 : 0));
+    EXPECT_EQ(settingsWindowCount(), 1);
+    for (const QString &message : warnings.messages())
+        EXPECT_FALSE(message.contains("Ambiguous shortcut overload")) << message.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WindowApp, SettingsKey,
+    ::testing::Values(SettingsKeyCase{"refresh", QKeySequence(Qt::CTRL | Qt::Key_R), KeyEffect::refreshes},
+                      SettingsKeyCase{"quit", QKeySequence(Qt::CTRL | Qt::Key_Q), KeyEffect::quits},
+                      SettingsKeyCase{"settings", QKeySequence(Qt::CTRL | Qt::Key_Comma), KeyEffect::keepsSettings},
+                      SettingsKeyCase{"escape", QKeySequence(Qt::Key_Escape), KeyEffect::closesSettings},
+                      SettingsKeyCase{"close", QKeySequence(Qt::CTRL | Qt::Key_W), KeyEffect::closesSettings}),
+    [](const auto &info) { return caseName(info.param.name, info.index); });
+
 // ---- update results ----
 
 QMessageBox *shownBox(const QString &objectName)
@@ -265,6 +333,64 @@ TEST_F(WindowAppTest, NoNewerVersionSaysSo)
     EXPECT_EQ(box->buttons().first()->text(), "OK");
     box->buttons().first()->click();
 }
+
+// A loopback port that was free a moment ago and has no listener now.
+quint16 closedPort()
+{
+    QTcpServer server;
+    EXPECT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    return server.serverPort();
+}
+
+struct FailedCheckCase {
+    std::string name;
+    bool onRequest; // the user's Check for Updates…, else an automatic check
+    friend void PrintTo(const FailedCheckCase &c, std::ostream *os) { *os << c.name; }
+};
+
+class FailedCheck : public WindowAppTest, public ::testing::WithParamInterface<FailedCheckCase> {};
+
+TEST_P(FailedCheck, IsShownOnlyWhenTheUserAskedForIt)
+{
+    QSettings updateSettings(folder.filePath(QStringLiteral("updates.ini")), QSettings::IniFormat);
+    updateSettings.setValue(FeedUpdaterBackend::automaticChecksKey, !GetParam().onRequest);
+    auto feed = std::make_unique<FeedUpdaterBackend>(
+        QStringLiteral("http://127.0.0.1:%1/feed").arg(closedPort()), QStringLiteral("1.0.0"), updateSettings);
+    QSignalSpy aborted(feed.get(), &UpdaterBackend::updateAborted);
+    updater = std::make_unique<AppUpdater>(std::move(feed), [] { return static_cast<Telemetry *>(nullptr); });
+    start();
+    showAndActivate(window());
+
+    if (!GetParam().onRequest) {
+        ASSERT_TRUE(spinUntil([&] { return aborted.count() == 1; }));
+        spinFor(std::chrono::milliseconds(100));
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            EXPECT_FALSE(qobject_cast<QMessageBox *>(widget) && widget->isVisible())
+                << widget->objectName().toStdString();
+        return;
+    }
+    ASSERT_TRUE(spinUntil([this] { return menus().checkForUpdates->isEnabled(); }));
+    menus().checkForUpdates->trigger();
+
+    QMessageBox *box = shownBox("updateCheckFailedAlert");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(aborted.count(), 1) << "the abort is still reported as before";
+    EXPECT_EQ(box->text(), "Brindlecap could not check for updates.");
+    EXPECT_EQ(box->informativeText(), "The update feed could not be reached.");
+    EXPECT_EQ(box->textFormat(), Qt::PlainText);
+    auto *informative = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"));
+    ASSERT_NE(informative, nullptr);
+    EXPECT_EQ(informative->textFormat(), Qt::PlainText);
+    EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(box->parentWidget(), &window());
+    ASSERT_EQ(box->buttons().size(), 1);
+    EXPECT_EQ(box->buttons().first()->text(), "OK");
+    box->buttons().first()->click();
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowApp, FailedCheck,
+                         ::testing::Values(FailedCheckCase{"on request", true}, FailedCheckCase{"automatic", false}),
+                         [](const auto &info) { return caseName(info.param.name, info.index); });
 
 } // namespace
 } // namespace brindlecap::test

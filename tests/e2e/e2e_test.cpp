@@ -22,9 +22,16 @@
 #include <QUrl>
 #include <QVariantMap>
 
+#include <csignal>
+#include <functional>
 #include <optional>
 #include <ostream>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 using namespace brindlecap;
@@ -108,6 +115,10 @@ protected:
     QString work = dir.filePath("work");        // the child's working directory
     QString simulatorRoot = dir.filePath("sims");
     QString scenario = dir.filePath("scenario.plist");
+    // Runs in the child between fork and exec.
+    std::function<void()> childSetup;
+    // Whether a run that succeeds must leave standard error empty.
+    bool successIsQuiet = true;
 
     void SetUp() override
     {
@@ -224,6 +235,8 @@ protected:
     {
         QProcess process;
         process.setProcessEnvironment(env);
+        if (childSetup)
+            process.setChildProcessModifier(childSetup);
         process.setWorkingDirectory(work);
         process.start(program, arguments);
         process.closeWriteChannel();
@@ -236,7 +249,7 @@ protected:
         Outcome outcome{process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << outcome.err.toStdString();
         EXPECT_TRUE(outcome.status == 0 || outcome.status == 1) << outcome.status;
-        if (outcome.status == 0) {
+        if (outcome.status == 0 && successIsQuiet) {
             EXPECT_EQ(outcome.err, "") << "a success writes nothing on standard error";
         }
         return outcome;
@@ -451,6 +464,96 @@ TEST_F(Program, DumpIntoAReadOnlyFolderKeepsTheOldFile)
     EXPECT_EQ(read(folder + "/out.json"), "old dump");
 }
 
+TEST_F(Program, DumpPastTheFileSizeLimitFailsAndLeavesTheOldFile)
+{
+    write(work + "/out.json", "old dump");
+    // The child takes SIGXFSZ as the shell would leave it: by default it ends
+    // the process.
+    childSetup = [] {
+        ::signal(SIGXFSZ, SIG_DFL);
+        const rlimit limit{64, 64};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    };
+
+    const Outcome outcome = run({"--dump", "S-BOOT", "out.json"});
+
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "Could not write to out.json: File too large\n");
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(read(work + "/out.json"), "old dump");
+    EXPECT_EQ(QDir(work).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{"out.json"});
+}
+
+// Whether the process has a file open in `folder` (a file being written).
+bool writesInto(qint64 pid, const QByteArray &folder)
+{
+    const QByteArray fds = "/proc/" + QByteArray::number(pid) + "/fd";
+    DIR *listing = ::opendir(fds.constData());
+    if (!listing)
+        return false;
+    bool found = false;
+    while (const dirent *entry = ::readdir(listing)) {
+        char target[4096];
+        const ssize_t length = ::readlink((fds + '/' + entry->d_name).constData(), target, sizeof target);
+        if (length > 0 && QByteArray(target, length).startsWith(folder + '/'))
+            found = true;
+    }
+    ::closedir(listing);
+    return found;
+}
+
+TEST_F(Program, ADumpKilledWhileItWritesLeavesTheOldFileOrTheNewOneAndNothingElse)
+{
+    const int probe = ::open(QFile::encodeName(work).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (probe < 0)
+        GTEST_SKIP() << "this file system makes no unnamed files; the named fallback is used";
+    ::close(probe);
+    // Enough apps for a write of several MB.
+    QJsonObject apps;
+    for (int i = 0; i < 8000; ++i) {
+        const QString id = QStringLiteral("com.example.app%1").arg(i);
+        apps.insert(id, QJsonObject{{"ApplicationType", "User"}, {"CFBundleName", "App " + QString::number(i)},
+                                    {"CFBundleShortVersionString", "1.2.3"}, {"CFBundleVersion", "456"}});
+    }
+    write(toolData + "/apps-S-BOOT.json", QJsonDocument(apps).toJson());
+    const QString dump = work + "/out.json";
+    const QByteArray folder = QFile::encodeName(work);
+
+    // Killed once the file is open for writing, and then a little later each
+    // time; a kill that comes after the end finds the complete new file.
+    int killedWhileWriting = 0;
+    for (const int delayMicroseconds : {0, 0, 500, 2000, 8000}) {
+        write(dump, "old dump");
+        QProcess process;
+        process.setProcessEnvironment(environment());
+        process.setWorkingDirectory(work);
+        process.start(fakesProgram, {"--dump", "S-BOOT", "out.json"});
+        ASSERT_TRUE(process.waitForStarted());
+        const qint64 pid = process.processId();
+        bool writing = false;
+        while (!writing && process.state() == QProcess::Running && !process.waitForFinished(0))
+            writing = writesInto(pid, folder);
+        if (writing) {
+            if (delayMicroseconds > 0)
+                ::usleep(useconds_t(delayMicroseconds));
+            killedWhileWriting += writesInto(pid, folder) ? 1 : 0;
+            ::kill(pid_t(pid), SIGKILL);
+        }
+        process.waitForFinished();
+
+        EXPECT_EQ(QDir(work).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                  QStringList{"out.json"})
+            << "killed " << delayMicroseconds << " us after the write began";
+        const QByteArray bytes = read(dump);
+        if (bytes != "old dump") {
+            EXPECT_EQ(parsedArray(bytes).size(), 8000) << "killed " << delayMicroseconds << " us after the write began";
+        }
+    }
+    RecordProperty("killedWhileWriting", killedWhileWriting);
+    EXPECT_GT(killedWhileWriting, 0) << "no kill came while the file was being written";
+}
+
 // --- identifiers that are not UTF-8 -----------------------------------------------
 
 struct RawArgumentsCase {
@@ -590,6 +693,133 @@ INSTANTIATE_TEST_SUITE_P(E2E, WindowStart,
                                            LineCase{"an unknown option", {"--bogus"}, {}},
                                            LineCase{"a toolkit option", {"-platform", "offscreen"}, {}}),
                          [](const auto &info) { return caseName(info.param.name, info.index); });
+
+class NoDisplay : public Program, public ::testing::WithParamInterface<LineCase> {};
+
+TEST_P(NoDisplay, SaysSoInOneLineAndEndsWithStatus1)
+{
+    QProcessEnvironment env = environment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(name);
+
+    const Outcome outcome = runWith(GetParam().arguments, env);
+
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "Brindlecap cannot open its window: no display is available.\n");
+    EXPECT_EQ(outcome.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(E2E, NoDisplay,
+                         ::testing::Values(LineCase{"no arguments", {}, {}}, LineCase{"help", {"--help"}, {}},
+                                           LineCase{"a mistyped command", {"--lsit-devices"}, {}},
+                                           LineCase{"a command without its arguments", {"--dump", "S-BOOT"}, {}}),
+                         [](const auto &info) { return caseName(info.param.name, info.index); });
+
+// --- a settings file that is no file of ours ----------------------------------------
+
+enum class SettingsStore { fifo, device, bigFile, linkToFile };
+
+struct SettingsStoreCase {
+    std::string name;
+    SettingsStore kind;
+    friend void PrintTo(const SettingsStoreCase &c, std::ostream *os) { *os << c.name; }
+};
+
+struct FileIdentity {
+    mode_t type = 0;
+    off_t size = -1;
+    ino_t inode = 0;
+    dev_t device = 0;
+    bool operator==(const FileIdentity &) const = default;
+    friend void PrintTo(const FileIdentity &f, std::ostream *os)
+    {
+        *os << "type " << std::oct << f.type << std::dec << ", size " << f.size << ", inode " << f.inode;
+    }
+};
+
+FileIdentity identityOf(const QString &path)
+{
+    struct stat status {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return {};
+    return {status.st_mode & S_IFMT, status.st_size, status.st_ino, status.st_rdev};
+}
+
+class SettingsStoreRun : public WindowRun, public ::testing::WithParamInterface<SettingsStoreCase> {};
+
+// With the defaults App Store checks are on; apps of this maker that no
+// store signed are never looked up, so nothing reaches the network.
+TEST_P(SettingsStoreRun, TheWindowStartsAndTheStoreIsLeftAsItWas)
+{
+    writeDevices({alphaIPhone({{"com.apple.a", usbApp("com.apple.a", "Alpha", "User", 4096, 512)},
+                               {"com.apple.b", usbApp("com.apple.b", "Beta", "User", 8192, 0)},
+                               {"com.apple.g", usbApp("com.apple.g", "Gamma", "User", 1024, 1)}})});
+    const QString store = configHome + "/durmane/Brindlecap.conf";
+    const QString real = dir.filePath("real.conf");
+    const QByteArray encoded = QFile::encodeName(store);
+    ASSERT_TRUE(QFile::rename(store, real));
+    switch (GetParam().kind) {
+    case SettingsStore::fifo:
+        ASSERT_EQ(::mkfifo(encoded.constData(), 0600), 0);
+        break;
+    case SettingsStore::device:
+        // A node of our own, never one of the system's: only a process that
+        // cannot replace /dev/null gets a link to it.
+        if (geteuid() != 0) {
+            ASSERT_TRUE(QFile::link("/dev/null", store));
+        } else {
+            const QString node = dir.filePath("null-node");
+            if (::mknod(QFile::encodeName(node).constData(), S_IFCHR | 0600, makedev(1, 3)) != 0)
+                GTEST_SKIP() << "root here cannot make device nodes";
+            ASSERT_TRUE(QFile::link(node, store));
+        }
+        break;
+    case SettingsStore::bigFile: {
+        QFile big(store);
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(big.resize(100 * 1000 * 1000));
+        break;
+    }
+    case SettingsStore::linkToFile:
+        ASSERT_TRUE(QFile::link(real, store));
+        break;
+    }
+    const QString named = QFileInfo(store).canonicalFilePath().isEmpty() ? store : QFileInfo(store).canonicalFilePath();
+    const FileIdentity before = identityOf(named);
+    const FileIdentity linkBefore = identityOf(store);
+    successIsQuiet = false;
+
+    const Outcome outcome = runWindow({});
+
+    EXPECT_EQ(outcome.status, 0) << outcome.err.toStdString();
+    const QJsonObject shown = QJsonDocument::fromJson(outcome.out).object();
+    EXPECT_EQ(shown.value("rows").toArray(), (QJsonArray{"Alpha", "Beta", "Gamma"})) << outcome.out.toStdString();
+    if (GetParam().kind == SettingsStore::linkToFile) {
+        EXPECT_EQ(outcome.err, "");
+        EXPECT_TRUE(QFileInfo(store).isSymLink());
+        QSettings saved(real, QSettings::IniFormat);
+        EXPECT_TRUE(saved.value("Brindlecap.telemetry.launched").toBool()) << "read and saved through the link";
+        EXPECT_TRUE(saved.contains("Brindlecap.settings"));
+        return;
+    }
+    // One log line, whatever prefix Qt's message pattern gives it.
+    EXPECT_EQ(outcome.err.count('\n'), 1) << outcome.err.toStdString();
+    EXPECT_TRUE(outcome.err.endsWith(
+        "The settings file is not a regular file of a sane size; settings are kept in memory for this run\n"))
+        << outcome.err.toStdString();
+    EXPECT_EQ(identityOf(named), before);
+    EXPECT_EQ(identityOf(store), linkBefore);
+    EXPECT_EQ(QDir(configHome + "/durmane").entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{"Brindlecap.conf"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    E2E, SettingsStoreRun,
+    ::testing::Values(SettingsStoreCase{"a FIFO", SettingsStore::fifo},
+                      SettingsStoreCase{"a link to a device", SettingsStore::device},
+                      SettingsStoreCase{"a 100 MB file", SettingsStore::bigFile},
+                      SettingsStoreCase{"a link to a regular file", SettingsStore::linkToFile}),
+    [](const auto &info) { return caseName(info.param.name, info.index); });
 
 // Without the switch the test variant is the program a user runs over the
 // fakes: its window stays open and nothing is printed.

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <fcntl.h>
 #include <ostream>
@@ -43,7 +44,7 @@ bool isFifo(const QString &path)
 // Runs writeUserFile in a child process whose files may not grow past
 // `limit` bytes, as on a nearly full disk; SIGXFSZ is ignored so the write
 // fails with EFBIG instead of ending the child. The error's reason, or "".
-QString writeUserFileWithSizeLimit(const QString &path, const QByteArray &bytes, rlim_t limit)
+QString writeUserFileWithSizeLimit(const QString &path, const QByteArray &bytes, rlim_t limit, Staging staging)
 {
     int channel[2];
     if (::pipe(channel) != 0)
@@ -56,7 +57,9 @@ QString writeUserFileWithSizeLimit(const QString &path, const QByteArray &bytes,
         ::signal(SIGXFSZ, SIG_IGN);
         QByteArray reason;
         try {
-            writeUserFile(path, bytes);
+            UserFileOptions options;
+            options.staging = staging;
+            writeUserFile(path, bytes, options);
         } catch (const FileWriteError &error) {
             reason = error.reason().toUtf8();
         }
@@ -85,15 +88,24 @@ protected:
     }
 };
 
-TEST_F(AtomicFileWriterTest, ReplacesTheContentAndLeavesNoTemporaryFile)
+class EachStaging : public AtomicFileWriterTest, public ::testing::WithParamInterface<Staging> {};
+
+TEST_P(EachStaging, ReplacesTheContentAndLeavesNoTemporaryFile)
 {
     const QString file = path("a.json");
-    writeFileAtomically(file, "first, and longer");
-    writeFileAtomically(file, "second");
+    writeFileAtomically(file, "first, and longer", GetParam());
+    writeFileAtomically(file, "second", GetParam());
 
     EXPECT_EQ(contents(file), "second");
+    EXPECT_EQ(modeOf(file), 0600u);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"a.json"});
 }
+
+INSTANTIATE_TEST_SUITE_P(AtomicFileWriter, EachStaging,
+                         ::testing::Values(Staging::unnamedWherePossible, Staging::namedOnly),
+                         [](const auto &info) {
+                             return std::string(info.param == Staging::namedOnly ? "named" : "unnamed");
+                         });
 
 TEST_F(AtomicFileWriterTest, MissingFolderThrowsNamingThePathAndCreatesNothing)
 {
@@ -169,6 +181,7 @@ struct UserFileCase {
     mode_t oldMode;
     rlim_t sizeLimit; // RLIM_INFINITY: no limit
     QString reason;   // empty when the write succeeds
+    Staging staging = Staging::unnamedWherePossible;
 
     friend void PrintTo(const UserFileCase &c, std::ostream *os) { *os << c.name; }
 };
@@ -209,7 +222,7 @@ TEST_P(UserFile, ReplacesOrKeepsTheTarget)
         ASSERT_TRUE(QFile::link("dump.json", written));
     }
 
-    EXPECT_EQ(writeUserFileWithSizeLimit(written, newBytes, c.sizeLimit), c.reason);
+    EXPECT_EQ(writeUserFileWithSizeLimit(written, newBytes, c.sizeLimit, c.staging), c.reason);
 
     EXPECT_EQ(contents(target), c.reason.isEmpty() ? newBytes : oldBytes);
     EXPECT_EQ(modeOf(target), c.oldMode);
@@ -230,14 +243,137 @@ INSTANTIATE_TEST_SUITE_P(
                       UserFileCase{"a 0640 file stays 0640", Target::regularFile, 0640, RLIM_INFINITY, {}},
                       UserFileCase{"a link's target is replaced and the link kept", Target::linkToRegularFile,
                                    0600, RLIM_INFINITY, {}},
+                      UserFileCase{"named: a full disk keeps the old file", Target::regularFile, 0644, 4096,
+                                   "File too large", Staging::namedOnly},
+                      UserFileCase{"named: a 0640 file stays 0640", Target::regularFile, 0640, RLIM_INFINITY, {},
+                                   Staging::namedOnly},
+                      UserFileCase{"named: a link's target is replaced", Target::linkToRegularFile, 0600,
+                                   RLIM_INFINITY, {}, Staging::namedOnly},
                       UserFileCase{"a FIFO receives the whole content", Target::fifo, 0600, RLIM_INFINITY, {}}),
     [](const auto &info) { return test::caseName(info.param.name, info.index); });
 
-TEST_F(AtomicFileWriterTest, ANewUserFileTakesTheUmasksMode)
+TEST_P(EachStaging, ANewUserFileTakesTheUmasksMode)
 {
     const test::UmaskScope mask(027);
-    writeUserFile(path("new.json"), "x");
+    UserFileOptions options;
+    options.staging = GetParam();
+    writeUserFile(path("new.json"), "x", options);
     EXPECT_EQ(modeOf(path("new.json")), 0640u);
+}
+
+// The process dies in the middle of its write: past the file-size limit,
+// SIGXFSZ left at its default ends it in the write call itself.
+TEST_F(AtomicFileWriterTest, AProcessKilledMidWriteLeavesTheOldFileAndNothingElse)
+{
+    const int probe = ::open(QFile::encodeName(dir.path()).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (probe < 0)
+        GTEST_SKIP() << "this file system makes no unnamed files; the named fallback is used";
+    ::close(probe);
+    const QString file = path("dump.json");
+    {
+        QFile old(file);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        ASSERT_EQ(old.write("old"), 3);
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_DFL);
+        const rlimit size{64 * 1024, 64 * 1024};
+        ::setrlimit(RLIMIT_FSIZE, &size);
+        try {
+            writeUserFile(file, QByteArray(1024 * 1024, 'n'));
+        } catch (...) {
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "status " << status;
+
+    EXPECT_EQ(contents(file), "old");
+    EXPECT_EQ(entries(), QStringList{"dump.json"});
+}
+
+// --- writes that must not wait on another program --------------------------------
+
+UserFileOptions withoutWaiting(std::chrono::milliseconds patience = std::chrono::seconds(5))
+{
+    UserFileOptions options;
+    options.waitForReader = false;
+    options.readerPatience = patience;
+    return options;
+}
+
+TEST_F(AtomicFileWriterTest, WithoutWaitingAFifoWithoutAReaderFailsAtOnce)
+{
+    const QString fifo = path("dump.json");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString link = path("link.json");
+    ASSERT_TRUE(QFile::link("dump.json", link));
+
+    for (const QString &written : {fifo, link}) {
+        try {
+            writeUserFile(written, "x", withoutWaiting());
+            FAIL() << "no error";
+        } catch (const FileWriteError &error) {
+            EXPECT_EQ(error.reason(), "no program is reading from it");
+            EXPECT_TRUE(error.description().contains(written)) << error.description().toStdString();
+        }
+    }
+    EXPECT_TRUE(isFifo(fifo));
+    EXPECT_EQ(entries(), (QStringList{"dump.json", "link.json"}));
+}
+
+TEST_F(AtomicFileWriterTest, WithoutWaitingAReaderThatKeepsReadingGetsEverything)
+{
+    const QString fifo = path("dump.json");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // Far more than a pipe holds, so the writer waits for the reader often.
+    const QByteArray bytes(4 * 1024 * 1024, 'n');
+    const int readEnd = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(readEnd, 0);
+    QByteArray received;
+    std::atomic<bool> writerDone = false;
+    // Reads whatever is there until the writer has finished and the pipe is
+    // empty; before the writer opens, an empty read means nothing yet.
+    std::thread reader([&] {
+        char buffer[4096];
+        for (;;) {
+            const bool done = writerDone;
+            const ssize_t count = ::read(readEnd, buffer, sizeof buffer);
+            if (count > 0)
+                received.append(buffer, count);
+            else if (done)
+                break;
+            else
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+    });
+
+    EXPECT_NO_THROW(writeUserFile(fifo, bytes, withoutWaiting()));
+    writerDone = true;
+    reader.join();
+    ::close(readEnd);
+    EXPECT_EQ(received.size(), bytes.size());
+    EXPECT_TRUE(received == bytes);
+}
+
+TEST_F(AtomicFileWriterTest, WithoutWaitingAReaderThatStopsFailsTheWrite)
+{
+    const QString fifo = path("dump.json");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // Open, and never read.
+    const int readEnd = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(readEnd, 0);
+
+    try {
+        writeUserFile(fifo, QByteArray(1024 * 1024, 'n'), withoutWaiting(std::chrono::milliseconds(100)));
+        FAIL() << "no error";
+    } catch (const FileWriteError &error) {
+        EXPECT_EQ(error.reason(), "the program reading it stopped taking data");
+    }
+    ::close(readEnd);
+    EXPECT_TRUE(isFifo(fifo));
 }
 
 } // namespace

@@ -40,6 +40,9 @@ struct Heard {
             outcomes << QStringLiteral("found ") + version + u' ' + page.toString();
         });
         QObject::connect(&backend, &UpdaterBackend::upToDate, [this] { outcomes << QStringLiteral("upToDate"); });
+        QObject::connect(&backend, &UpdaterBackend::checkFailed, [this](const PlatformError &error) {
+            outcomes << QStringLiteral("checkFailed %1").arg(error.code());
+        });
     }
 
     QList<bool> canCheck;
@@ -72,6 +75,9 @@ protected:
 const QString unreachable = QStringLiteral("aborted BrindlecapUpdater 2001 The update feed could not be reached.");
 const QString malformed = QStringLiteral("aborted BrindlecapUpdater 2002 The update feed could not be read.");
 const QString noneNewer = QStringLiteral("aborted BrindlecapUpdater 1001 No newer version is available.");
+// Only a check the user asked for says that it failed.
+const QStringList unreachableOnRequest{unreachable, QStringLiteral("checkFailed 2001")};
+const QStringList malformedOnRequest{malformed, QStringLiteral("checkFailed 2002")};
 
 // ---- one check against the loopback server ----
 
@@ -112,6 +118,9 @@ TEST_P(FeedAnswerTest, OneGetOfTheFeedGivesTheseSignals)
     EXPECT_EQ(network.records.first().request.transferTimeout(), 300);
     ASSERT_EQ(server.requests().size(), 1);
     EXPECT_EQ(server.requests().first().target, "/feed");
+    // Qt sends the header whatever is asked; only the neutral value is ours.
+    EXPECT_EQ(server.requests().first().headerValues("Accept-Language"), QList<QByteArray>{"*"})
+        << server.requests().first().head.toStdString();
 }
 
 using Answer = LoopbackHttpServer::Answer;
@@ -128,21 +137,23 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"equal with trailing zero", Answer(200, feed("1.4.2.0")), false, {noneNewer, "upToDate"}},
         AnswerCase{"equal automatic", Answer(200, feed("1.4.2")), true, {noneNewer}},
         AnswerCase{"older", Answer(200, feed("1.3.9")), false, {noneNewer, "upToDate"}},
-        AnswerCase{"500", Answer(500, feed("1.5")), false, {unreachable}},
-        AnswerCase{"404", Answer(404, feed("1.5")), false, {unreachable}},
-        AnswerCase{"204 without a body", Answer(204), false, {unreachable}},
-        AnswerCase{"silent server", Answer::silence(), false, {unreachable}},
-        AnswerCase{"broken JSON", Answer(200, R"({"version": "1.5", )"), false, {malformed}},
-        AnswerCase{"not an object", Answer(200, R"(["1.5"])"), false, {malformed}},
+        AnswerCase{"500", Answer(500, feed("1.5")), false, unreachableOnRequest},
+        AnswerCase{"404", Answer(404, feed("1.5")), false, unreachableOnRequest},
+        AnswerCase{"500 automatic", Answer(500, feed("1.5")), true, {unreachable}},
+        AnswerCase{"204 without a body", Answer(204), false, unreachableOnRequest},
+        AnswerCase{"silent server", Answer::silence(), false, unreachableOnRequest},
+        AnswerCase{"broken JSON", Answer(200, R"({"version": "1.5", )"), false, malformedOnRequest},
+        AnswerCase{"not an object", Answer(200, R"(["1.5"])"), false, malformedOnRequest},
+        AnswerCase{"not an object automatic", Answer(200, R"(["1.5"])"), true, {malformed}},
         AnswerCase{"no version", Answer(200, R"({"releasePage": "https://brindlecap.example/r"})"), false,
-                   {malformed}},
+                   malformedOnRequest},
         AnswerCase{"version a number", Answer(200, R"({"version": 2, "releasePage": "https://b.example/r"})"),
-                   false, {malformed}},
-        AnswerCase{"version not a version", Answer(200, feed("latest")), false, {malformed}},
-        AnswerCase{"no release page", Answer(200, R"({"version": "1.5"})"), false, {malformed}},
-        AnswerCase{"http release page", Answer(200, feed("1.5", "http://x.example")), false, {malformed}},
-        AnswerCase{"script release page", Answer(200, feed("1.5", "javascript:alert(1)")), false, {malformed}},
-        AnswerCase{"release page without host", Answer(200, feed("1.5", "https:///r")), false, {malformed}},
+                   false, malformedOnRequest},
+        AnswerCase{"version not a version", Answer(200, feed("latest")), false, malformedOnRequest},
+        AnswerCase{"no release page", Answer(200, R"({"version": "1.5"})"), false, malformedOnRequest},
+        AnswerCase{"http release page", Answer(200, feed("1.5", "http://x.example")), false, malformedOnRequest},
+        AnswerCase{"script release page", Answer(200, feed("1.5", "javascript:alert(1)")), false, malformedOnRequest},
+        AnswerCase{"release page without host", Answer(200, feed("1.5", "https:///r")), false, malformedOnRequest},
         AnswerCase{"extra key",
                    Answer(200, R"({"version": "1.5", "notes": "x", "releasePage": "https://brindlecap.example/releases/1.5"})"),
                    false, {found15}}),

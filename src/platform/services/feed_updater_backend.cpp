@@ -105,6 +105,9 @@ void FeedUpdaterBackend::check(bool userInitiated)
     setCanCheck(false);
     QNetworkRequest request(*m_feed);
     request.setRawHeader(QByteArrayLiteral("Accept"), QByteArrayLiteral("application/json"));
+    // Qt would otherwise add the user's locale; the feed is the same for
+    // every language, and the program sends the locale nowhere.
+    request.setRawHeader(QByteArrayLiteral("Accept-Language"), QByteArrayLiteral("*"));
     request.setTransferTimeout(static_cast<int>(m_timeout.count()));
     QNetworkReply *reply = m_network->get(request);
     // Deleted when it ends, also if this backend is gone by then.
@@ -119,7 +122,7 @@ void FeedUpdaterBackend::finish(QNetworkReply *reply, bool userInitiated)
 
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError || status != 200) {
-        emit updateAborted(unreachable());
+        fail(unreachable(), userInitiated);
         return;
     }
     const QJsonDocument document = QJsonDocument::fromJson(reply->readAll());
@@ -129,7 +132,7 @@ void FeedUpdaterBackend::finish(QNetworkReply *reply, bool userInitiated)
         versionValue.isString() ? VersionNumber::parse(versionValue.toString()) : std::nullopt;
     const std::optional<QUrl> releasePage = releasePageURL(feed.value(QLatin1String("releasePage")));
     if (!document.isObject() || !version || !releasePage) {
-        emit updateAborted(malformed());
+        fail(malformed(), userInitiated);
         return;
     }
     if (*version > *m_installed) {
@@ -139,6 +142,13 @@ void FeedUpdaterBackend::finish(QNetworkReply *reply, bool userInitiated)
     emit updateAborted(noneNewer());
     if (userInitiated)
         emit upToDate();
+}
+
+void FeedUpdaterBackend::fail(const PlatformError &error, bool userInitiated)
+{
+    emit updateAborted(error);
+    if (userInitiated)
+        emit checkFailed(error);
 }
 
 void FeedUpdaterBackend::setCanCheck(bool canCheck)

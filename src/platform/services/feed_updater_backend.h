@@ -48,6 +48,7 @@ public:
 private:
     void check(bool userInitiated);
     void finish(QNetworkReply *reply, bool userInitiated);
+    void fail(const PlatformError &error, bool userInitiated);
     void setCanCheck(bool canCheck);
 
     std::optional<QUrl> m_feed;
