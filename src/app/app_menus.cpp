@@ -49,15 +49,17 @@ void showAbout(QWidget *parent)
     box->open();
 }
 
+// Every menu and item carries a mnemonic, so that Alt and a letter reach it
+// from the keyboard; within one menu no letter is taken twice.
 void addApplicationMenu(AppMenus &menus, BrindlecapApplication &app, QMenuBar *bar)
 {
-    menus.application = bar->addMenu(QStringLiteral("Brindlecap"));
+    menus.application = bar->addMenu(QStringLiteral("&Brindlecap"));
     QWidget *window = app.mainWindow();
-    menus.about = menus.application->addAction(tr("About Brindlecap"));
+    menus.about = menus.application->addAction(tr("&About Brindlecap"));
     QObject::connect(menus.about, &QAction::triggered, window, [window] { showAbout(window); });
 
     AppUpdater *updater = app.updater();
-    menus.checkForUpdates = menus.application->addAction(tr("Check for Updates\u2026"));
+    menus.checkForUpdates = menus.application->addAction(tr("Check for &Updates\u2026"));
     menus.checkForUpdates->setEnabled(updater && updater->canCheckForUpdates());
     if (updater) {
         QObject::connect(updater, &AppUpdater::canCheckForUpdatesChanged, menus.checkForUpdates,
@@ -68,14 +70,14 @@ void addApplicationMenu(AppMenus &menus, BrindlecapApplication &app, QMenuBar *b
 
     // Written out: the desktop theme supplies the standard keys, and without
     // a desktop session Preferences (and offscreen also Quit) has none.
-    menus.settings = menus.application->addAction(tr("Settings\u2026"));
+    menus.settings = menus.application->addAction(tr("&Settings\u2026"));
     QObject::connect(menus.settings, &QAction::triggered, &app, &BrindlecapApplication::showSettings);
     menus.settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
     // The menu bar lives in the main window; these keys also work from the
     // settings window.
     menus.settings->setShortcutContext(Qt::ApplicationShortcut);
     menus.application->addSeparator();
-    menus.quit = menus.application->addAction(tr("Quit"));
+    menus.quit = menus.application->addAction(tr("&Quit"));
     QObject::connect(menus.quit, &QAction::triggered, qApp, &QCoreApplication::quit);
     menus.quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     menus.quit->setShortcutContext(Qt::ApplicationShortcut);
@@ -83,11 +85,11 @@ void addApplicationMenu(AppMenus &menus, BrindlecapApplication &app, QMenuBar *b
 
 void addEditMenu(AppMenus &menus, BrindlecapApplication &app, QMenuBar *bar)
 {
-    menus.edit = bar->addMenu(tr("Edit"));
+    menus.edit = bar->addMenu(tr("&Edit"));
     MainWindow *window = app.mainWindow();
     // No shortcut: the table's own action holds Delete and Backspace, and a
     // second enabled action on the same key would leave both ambiguous.
-    menus.deleteSelection = menus.edit->addAction(tr("Delete"));
+    menus.deleteSelection = menus.edit->addAction(tr("&Delete"));
     QObject::connect(menus.deleteSelection, &QAction::triggered, window, [window] {
         if (AppTable *table = window->table())
             table->deleteSelection();
@@ -102,15 +104,15 @@ void addEditMenu(AppMenus &menus, BrindlecapApplication &app, QMenuBar *bar)
 
 void addDeviceMenu(AppMenus &menus, BrindlecapApplication &app, QMenuBar *bar)
 {
-    menus.device = bar->addMenu(tr("Device"));
+    menus.device = bar->addMenu(tr("&Device"));
     menus.switchDevice = new DeviceMenu(app.environment(), menus.device);
-    menus.switchDevice->setTitle(tr("Switch Device"));
+    menus.switchDevice->setTitle(tr("&Switch Device"));
     menus.device->addMenu(menus.switchDevice);
 
     AppState *state = &app.state();
     // The only Ctrl+R: two enabled actions with one shortcut are ambiguous,
     // and Qt then fires neither. The toolbar's Refresh has none.
-    menus.refresh = menus.device->addAction(tr("Refresh"));
+    menus.refresh = menus.device->addAction(tr("&Refresh"));
     QObject::connect(menus.refresh, &QAction::triggered, state, [state] { state->refresh(RefreshMode::full); });
     menus.refresh->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
     menus.refresh->setShortcutContext(Qt::ApplicationShortcut);
@@ -118,7 +120,7 @@ void addDeviceMenu(AppMenus &menus, BrindlecapApplication &app, QMenuBar *bar)
 
     MainWindow *window = app.mainWindow();
     const DumpExportSeams seams = app.options().dumpExport;
-    menus.exportDump = menus.device->addAction(tr("Export Raw Device Data\u2026"));
+    menus.exportDump = menus.device->addAction(tr("&Export Raw Device Data\u2026"));
     QObject::connect(menus.exportDump, &QAction::triggered, window,
                      [state, window, seams] { exportDump(*state, window, seams); });
     QAction *exportAction = menus.exportDump;

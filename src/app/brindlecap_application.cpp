@@ -80,7 +80,7 @@ void BrindlecapApplication::start()
     QApplication::setWindowIcon(applicationIcon());
     m_mainWindow = std::make_unique<MainWindow>(environment(), m_updater);
     connect(m_mainWindow.get(), &MainWindow::settingsRequested, this, &BrindlecapApplication::showSettings);
-    m_mainWindow->resize(1200, 720);
+    m_mainWindow->restorePlace();
     m_menus = installAppMenus(*this);
     if (m_updater)
         presentUpdateResults(*m_updater, m_mainWindow.get(), *environment().workspace);

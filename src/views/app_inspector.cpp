@@ -31,6 +31,8 @@ constexpr int widest = 480;
 constexpr int preferredWidth = 320;
 constexpr int iconSize = 64;
 constexpr int noteSymbolSize = 12;
+constexpr int gridColumnSpacing = 12;
+constexpr int attributeColumnSpacing = 8;
 
 PlainLabel *label(const QString &text, TextStyle style, QFont::Weight weight = QFont::Normal)
 {
@@ -48,6 +50,29 @@ LineLimitedLabel *valueLabel(const QString &text, TextStyle style, int maxLines)
     result->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return result;
 }
+
+// An attribute's name: on one line when its column has room for it, else
+// broken wherever it must. Unlike a value it asks for its whole length, so a
+// column of short names is as wide as the longest.
+class AttributeName : public LineLimitedLabel
+{
+public:
+    explicit AttributeName(const QString &text)
+        : LineLimitedLabel(text, 0)
+    {
+        setTextInteractionFlags(Qt::NoTextInteraction);
+        setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    }
+
+    QSize sizeHint() const override
+    {
+        const QMargins margins = contentsMargins();
+        // Two pixels more than the text: one for the label's rounding, one
+        // for the line breaker's.
+        const int width = fontMetrics().horizontalAdvance(fullText()) + margins.left() + margins.right() + 2;
+        return QSize(width, heightForWidth(width));
+    }
+};
 
 QVBoxLayout *column(QWidget *owner, int spacing)
 {
@@ -163,6 +188,7 @@ QWidget *AppInspector::buildContent(const AppRow &row)
     divider->setFrameShape(QFrame::HLine);
     divider->setFrameShadow(QFrame::Sunken);
     layout->addWidget(divider);
+    m_labelColumnWidth = 0;
     layout->addWidget(buildGrid(detailRows(row, m_shown.device, m_shown.onIPad)));
 
     const StoreListing *listing = row.store.listing();
@@ -263,7 +289,7 @@ QWidget *AppInspector::buildGrid(const QList<InspectorRow> &rows)
     box->setObjectName(QStringLiteral("inspectorGrid"));
     auto *grid = new QGridLayout(box);
     grid->setContentsMargins(0, 0, 0, 0);
-    grid->setHorizontalSpacing(12);
+    grid->setHorizontalSpacing(gridColumnSpacing);
     grid->setVerticalSpacing(5);
     grid->setColumnStretch(1, 1);
     int line = 0;
@@ -280,6 +306,7 @@ QWidget *AppInspector::buildGrid(const QList<InspectorRow> &rows)
         }
         auto *name = label(row.label, TextStyle::caption);
         setTextColor(name, hierarchical(Hierarchy::secondary, palette()));
+        m_labelColumnWidth = std::max(m_labelColumnWidth, name->sizeHint().width());
         grid->addWidget(name, line, 0, Qt::AlignRight | Qt::AlignTop);
         const bool limited = row.kind == InspectorRow::Kind::tooltip;
         auto *value = valueLabel(row.value, TextStyle::caption, limited ? 3 : 0);
@@ -303,12 +330,17 @@ DisclosureSection *AppInspector::buildAttributes(const QMap<QString, QString> &a
     auto *box = new QWidget;
     auto *grid = new QGridLayout(box);
     grid->setContentsMargins(0, 0, 0, 0);
-    grid->setHorizontalSpacing(8);
+    grid->setHorizontalSpacing(attributeColumnSpacing);
     grid->setVerticalSpacing(3);
     grid->setColumnStretch(1, 1);
+    // Long names break rather than squeeze the values: the values start no
+    // further right than those of the grid above, and share their width.
+    const int widestName = m_labelColumnWidth + gridColumnSpacing - attributeColumnSpacing;
     int line = 0;
     for (const auto &[name, text] : attributeRows(attributes)) {
-        auto *nameLabel = label(name, TextStyle::caption2);
+        auto *nameLabel = new AttributeName(name);
+        nameLabel->setFont(textStyleFont(TextStyle::caption2));
+        nameLabel->setMaximumWidth(widestName);
         setTextColor(nameLabel, hierarchical(Hierarchy::secondary, palette()));
         grid->addWidget(nameLabel, line, 0, Qt::AlignLeft | Qt::AlignTop);
         grid->addWidget(valueLabel(text, TextStyle::caption2, 3), line++, 1);

@@ -73,6 +73,8 @@ private:
     Shown m_shown;
     QPointer<DisclosureSection> m_releaseNotes;
     QPointer<DisclosureSection> m_attributes;
+    // The width of the detail grid's label column, once it is built.
+    int m_labelColumnWidth = 0;
 };
 
 } // namespace brindlecap

@@ -37,6 +37,10 @@ AppTable::AppTable(const ViewEnvironment &env, std::function<void(QStringList)> 
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab leaves the table for the window's next part; the arrows move
+    // between rows. Walking cells with Tab would change the selection, and
+    // with it what a delete removes.
+    setTabKeyNavigation(false);
     setAlternatingRowColors(true);
     setShowGrid(false);
     setWordWrap(false);
@@ -195,8 +199,11 @@ void AppTable::restoreColumns()
     const QScopedValueRollback restoring(m_restoring, true);
     QHeaderView *header = horizontalHeader();
     for (int logical = 0; logical < appColumnCount; ++logical) {
-        m_widths[logical] = applied.width[logical];
-        header->resizeSection(logical, applied.width[logical]);
+        // The header ignores a width above its own maximum and would leave
+        // the column at its default, below the minimum of some.
+        const int width = std::min(applied.width[logical], header->maximumSectionSize());
+        m_widths[logical] = width;
+        header->resizeSection(logical, width);
         header->setSectionHidden(logical, !applied.visible[logical]);
     }
     for (int visual = 0; visual < appColumnCount; ++visual)

@@ -14,12 +14,16 @@
 #include "status_tabs.h"
 #include "symbol_icon.h"
 #include "toolbar_search.h"
+#include "window_place.h"
 
+#include <QApplication>
+#include <QCloseEvent>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -34,6 +38,9 @@ namespace brindlecap {
 namespace {
 
 constexpr int kInspectorWidth = 320;
+constexpr int kInspectorNarrowest = 260;
+constexpr int kInspectorWidest = 480;
+constexpr QSize kDefaultSize(1200, 720);
 constexpr int kToolbarGap = 8;
 constexpr int kBannerSymbolSize = 16;
 
@@ -58,7 +65,7 @@ void discardPage(QStackedWidget *stack, QWidget *page)
 } // namespace
 
 MainWindow::MainWindow(const ViewEnvironment &env, AppUpdater *updater, QWidget *parent)
-    : QMainWindow(parent), m_env(env), m_updater(updater)
+    : QMainWindow(parent), m_env(env), m_updater(updater), m_inspectorWidth(kInspectorWidth)
 {
     setObjectName(QStringLiteral("mainWindow"));
     setMinimumSize(900, 520);
@@ -73,7 +80,8 @@ MainWindow::MainWindow(const ViewEnvironment &env, AppUpdater *updater, QWidget 
     auto *mainLayout = new QVBoxLayout(main);
     mainLayout->setContentsMargins(0, 0, 0, 0);
     mainLayout->setSpacing(0);
-    mainLayout->addWidget(buildTopBar());
+    m_topBar = buildTopBar();
+    mainLayout->addWidget(m_topBar);
     m_content = new QStackedWidget(main);
     m_content->setObjectName(QStringLiteral("content"));
     mainLayout->addWidget(m_content, 1);
@@ -122,6 +130,7 @@ MainWindow::~MainWindow() = default;
 void MainWindow::buildToolbar()
 {
     auto *toolbar = addToolBar(tr("Toolbar"));
+    m_toolbar = toolbar;
     toolbar->setObjectName(QStringLiteral("toolbar"));
     toolbar->setMovable(false);
     toolbar->setFloatable(false);
@@ -129,6 +138,7 @@ void MainWindow::buildToolbar()
     toolbar->addWidget(new DeviceSwitcher(m_env, toolbar));
     // A bare bar would sit at the top of the toolbar's row; the box centres it.
     auto *spinnerBox = new QWidget(toolbar);
+    spinnerBox->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     auto *spinnerLayout = new QHBoxLayout(spinnerBox);
     spinnerLayout->setContentsMargins(kToolbarGap, 0, 0, 0);
     m_spinner = new QProgressBar(spinnerBox);
@@ -137,7 +147,12 @@ void MainWindow::buildToolbar()
     m_spinner->setTextVisible(false);
     m_spinner->setFixedSize(60, 12);
     spinnerLayout->addWidget(m_spinner, 0, Qt::AlignVCenter);
-    m_spinnerAction = toolbar->addWidget(spinnerBox);
+    // Its room is kept while it is hidden, so that nothing after it moves
+    // under the pointer when a refresh starts or ends.
+    QSizePolicy keepRoom = m_spinner->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    m_spinner->setSizePolicy(keepRoom);
+    toolbar->addWidget(spinnerBox);
     toolbar->addWidget(fixedSpacer(kToolbarGap, toolbar));
 
     m_refresh = toolbar->addAction(symbolIcon(Symbol::arrowClockwise), tr("Refresh"));
@@ -173,6 +188,13 @@ void MainWindow::buildToolbar()
     m_inspectorToggle->setProperty("symbol", symbolName(Symbol::sidebarTrailing));
     m_inspectorToggle->setCheckable(true);
     connect(m_inspectorToggle, &QAction::toggled, this, &MainWindow::setInspectorShown);
+
+    // A toolbar makes its buttons for the mouse only; here every one of them
+    // is reachable by Tab and shows when it has the focus.
+    for (QAction *action : toolbar->actions()) {
+        if (auto *button = qobject_cast<QToolButton *>(toolbar->widgetForAction(action)))
+            button->setFocusPolicy(Qt::TabFocus);
+    }
 }
 
 QWidget *MainWindow::buildTopBar()
@@ -194,8 +216,9 @@ QWidget *MainWindow::buildTopBar()
     m_bannerMessage = new PlainLabel(m_bannerRow);
     m_bannerMessage->setObjectName(QStringLiteral("bannerMessage"));
     m_bannerMessage->setWordWrap(true);
-    row->addWidget(m_bannerMessage, 0, Qt::AlignVCenter);
-    row->addStretch(1);
+    // The message itself is the flexible space: it takes the row's width and
+    // wraps only when that is not enough, with Retry at the far end.
+    row->addWidget(m_bannerMessage, 1, Qt::AlignVCenter);
     m_retry = new QPushButton(tr("Retry"), m_bannerRow);
     m_retry->setAutoDefault(false);
     row->addWidget(m_retry, 0, Qt::AlignVCenter);
@@ -219,6 +242,36 @@ void MainWindow::showEvent(QShowEvent *event)
     m_lastDevices = m_env.state->devices();
     connect(m_env.state, &AppState::devicesChanged, this, &MainWindow::devicesChanged);
     QTimer::singleShot(0, this, &MainWindow::firstAppearance);
+}
+
+void MainWindow::restorePlace(const QList<QRect> &screens)
+{
+    const std::optional<WindowPlace> stored = WindowPlaceStore::load(m_env.state->defaults());
+    setGeometry(openingGeometry(stored ? std::optional(stored->geometry) : std::nullopt, screens, kDefaultSize));
+    if (!stored)
+        return;
+    m_inspectorWidth = std::clamp(stored->inspectorWidth, kInspectorNarrowest, kInspectorWidest);
+    if (stored->maximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void MainWindow::restorePlace()
+{
+    restorePlace(availableScreenAreas());
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    savePlace();
+    QMainWindow::closeEvent(event);
+}
+
+void MainWindow::savePlace()
+{
+    if (m_inspector->isVisible())
+        m_inspectorWidth = m_splitter->sizes().value(1, m_inspectorWidth);
+    WindowPlaceStore::save(m_env.state->defaults(),
+                           WindowPlace{normalGeometry(), isMaximized(), m_inspectorWidth});
 }
 
 void MainWindow::firstAppearance()
@@ -287,7 +340,7 @@ void MainWindow::syncTopBar()
 void MainWindow::syncLoading()
 {
     const AppState &state = *m_env.state;
-    m_spinnerAction->setVisible(state.isLoading());
+    m_spinner->setVisible(state.isLoading());
     m_refresh->setEnabled(!state.isLoading() && state.selectedDeviceID().has_value());
 }
 
@@ -314,6 +367,8 @@ void MainWindow::syncSubtitle()
 void MainWindow::setInspectorShown(bool shown)
 {
     const bool firstOpening = shown && !m_inspectorSized;
+    if (!shown && m_inspector->isVisible())
+        m_inspectorWidth = m_splitter->sizes().value(1, m_inspectorWidth);
     m_inspector->setVisible(shown);
     {
         const QSignalBlocker blocker(m_inspectorToggle);
@@ -323,7 +378,7 @@ void MainWindow::setInspectorShown(bool shown)
     if (firstOpening) {
         m_inspectorSized = true;
         const int total = m_splitter->width() - m_splitter->handleWidth();
-        m_splitter->setSizes({total - kInspectorWidth, kInspectorWidth});
+        m_splitter->setSizes({total - m_inspectorWidth, m_inspectorWidth});
     }
 }
 
@@ -332,6 +387,62 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::ToolTip)
         syncRefreshTooltip();
     return QMainWindow::eventFilter(watched, event);
+}
+
+QList<QWidget *> MainWindow::focusParts() const
+{
+    return {m_toolbar, m_topBar, m_content, m_inspector};
+}
+
+bool MainWindow::focusNextPrevChild(bool next)
+{
+    const QList<QWidget *> parts = focusParts();
+    QWidget *current = QApplication::focusWidget();
+    const auto partOf = [&parts](QWidget *widget) -> qsizetype {
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            if (widget == parts[i] || parts[i]->isAncestorOf(widget))
+                return i;
+        }
+        return -1;
+    };
+    const auto takesTab = [this](QWidget *widget) {
+        return (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && widget->isEnabled()
+            && widget->isVisibleTo(this) && widget->window() == this;
+    };
+    // Within a part the focus chain follows the order its widgets were made
+    // in, which is the order they are seen; the parts themselves are made
+    // and remade in any order (a new table, a rebuilt inspector).
+    QList<QList<QWidget *>> byPart(parts.size());
+    for (QWidget *widget = nextInFocusChain(); widget && widget != this; widget = widget->nextInFocusChain()) {
+        const qsizetype part = partOf(widget);
+        if (part >= 0 && (takesTab(widget) || widget == current))
+            byPart[part].append(widget);
+    }
+    QList<QWidget *> order;
+    for (const QList<QWidget *> &widgets : std::as_const(byPart))
+        order += widgets;
+    qsizetype stops = 0;
+    for (QWidget *widget : std::as_const(order))
+        stops += takesTab(widget) ? 1 : 0;
+    if (stops == 0)
+        return QMainWindow::focusNextPrevChild(next);
+
+    qsizetype at = order.indexOf(current);
+    if (at < 0)
+        at = next ? -1 : order.size();
+    QWidget *target = nullptr;
+    for (qsizetype step = 1; step <= order.size() && !target; ++step) {
+        const qsizetype i = ((at + (next ? step : -step)) % order.size() + order.size()) % order.size();
+        if (takesTab(order[i]))
+            target = order[i];
+    }
+    target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    // A part that scrolls brings the focused widget into view.
+    for (QWidget *parent = target->parentWidget(); parent && parent != this; parent = parent->parentWidget()) {
+        if (auto *area = qobject_cast<QScrollArea *>(parent))
+            area->ensureWidgetVisible(target);
+    }
+    return true;
 }
 
 void MainWindow::requestDelete(QStringList bundleIDs)

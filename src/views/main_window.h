@@ -7,6 +7,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
+#include <QRect>
 #include <QStringList>
 
 #include <optional>
@@ -46,6 +47,13 @@ public:
     // The table shown now; null while an empty page shows.
     AppTable *table() const { return m_table; }
 
+    // Takes the size, position, maximised state and inspector width stored
+    // when a main window last closed, fitted to these screen areas (the
+    // primary first); without a stored place that fits, 1200 by 720 centred.
+    // Called before the first show.
+    void restorePlace(const QList<QRect> &screens);
+    void restorePlace();
+
     // Opens the delete sheet for these apps, unless a sheet for the same apps
     // is open or a delete is running.
     void requestDelete(QStringList bundleIDs);
@@ -55,7 +63,11 @@ signals:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Tab and Shift+Tab go from part to part of the window in the order they
+    // are seen, whatever order the parts were built in.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void buildToolbar();
@@ -69,21 +81,25 @@ private:
     void syncDeleteAction();
     void syncSubtitle();
     void setInspectorShown(bool shown);
+    void savePlace();
     void sheetClosed(quint64 sheet);
     void showDeleteFinished(const QList<DeleteOutcome> &outcomes);
+    // The parts Tab visits, in the order they are seen.
+    QList<QWidget *> focusParts() const;
 
     ViewEnvironment m_env;
     AppUpdater *m_updater;
 
     QProgressBar *m_spinner = nullptr;
-    QAction *m_spinnerAction = nullptr;
     QAction *m_refresh = nullptr;
     QAction *m_settings = nullptr;
     QAction *m_delete = nullptr;
     QAction *m_inspectorToggle = nullptr;
     ToolbarSearch *m_search = nullptr;
 
+    QToolBar *m_toolbar = nullptr;
     QSplitter *m_splitter = nullptr;
+    QWidget *m_topBar = nullptr;
     QWidget *m_bannerRow = nullptr;
     QLabel *m_bannerSymbol = nullptr;
     QLabel *m_bannerMessage = nullptr;
@@ -97,6 +113,8 @@ private:
 
     bool m_appeared = false;
     bool m_inspectorSized = false;
+    // The inspector's width while it is hidden or not yet laid out.
+    int m_inspectorWidth;
     QList<DeviceDescriptor> m_lastDevices;
 
     // The open sheet, the apps it was asked for, and a number per sheet so

@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -211,12 +212,16 @@ void SettingsWindow::sync()
 
     m_explanation->setText(storefrontExplanation(state.devices(), state.selectedDeviceID(), state.deviceStorefront(),
                                                  settings));
+    // A stored value outside the steppers' range shows as the value the box
+    // can hold, in the label too, so the two never disagree.
+    const int abandoned = clampedMonths(settings.thresholds.abandonedMonths);
+    const int stale = clampedMonths(settings.thresholds.staleMonths);
+    m_abandonedLabel->setText(abandonedThresholdLabel(abandoned));
+    m_abandonedMonths->setValue(abandoned);
+    m_staleLabel->setText(staleThresholdLabel(stale));
+    m_staleMonths->setValue(stale);
     if (isVisible())
         fitHeight();
-    m_abandonedLabel->setText(abandonedThresholdLabel(settings.thresholds.abandonedMonths));
-    m_abandonedMonths->setValue(clampedMonths(settings.thresholds.abandonedMonths));
-    m_staleLabel->setText(staleThresholdLabel(settings.thresholds.staleMonths));
-    m_staleMonths->setValue(clampedMonths(settings.thresholds.staleMonths));
 }
 
 void SettingsWindow::setUpdateChecks(bool on)
@@ -245,6 +250,10 @@ QSize SettingsWindow::sizeHint() const
 // be cut off.
 void SettingsWindow::fitHeight()
 {
+    // A text set just now has only asked its group to lay out again; until
+    // that happens the window's layout still answers with the old text's
+    // height, and the longer text would be cut at both ends.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     setMinimumHeight(layout()->totalHeightForWidth(kWidth));
 }
 

@@ -42,6 +42,8 @@ StatusTabs::StatusTabs(const ViewEnvironment &env, QWidget *parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(true);
+    // The pills take the focus; the row around them has nothing to do with it.
+    setFocusPolicy(Qt::NoFocus);
 
     auto *row = new PillRow;
     auto *layout = new QHBoxLayout(row);

@@ -49,21 +49,42 @@ TEST_F(WindowAppTest, TheMenusHoldTheirItemsInOrder)
         shown.append({action->text(), menuItems(*action->menu())});
 
     const QList<std::pair<QString, QStringList>> expected{
-        {"Brindlecap",
-         {"About Brindlecap|", "Check for Updates\u2026|", "---", "Settings\u2026|Ctrl+,", "---", "Quit|Ctrl+Q"}},
-        {"Edit", {"Delete|"}},
-        {"Device", {"Switch Device>", "Refresh|Ctrl+R", "---", "Export Raw Device Data\u2026|"}},
+        {"&Brindlecap",
+         {"&About Brindlecap|", "Check for &Updates\u2026|", "---", "&Settings\u2026|Ctrl+,", "---", "&Quit|Ctrl+Q"}},
+        {"&Edit", {"&Delete|"}},
+        {"&Device", {"&Switch Device>", "&Refresh|Ctrl+R", "---", "&Export Raw Device Data\u2026|"}},
     };
     EXPECT_EQ(shown, expected);
 
+    // Each menu's letters are its own: Alt and the letter reach one item.
+    const auto mnemonic = [](const QString &text) { return QKeySequence::mnemonic(text).toString(); };
+    QStringList barLetters;
     for (const QAction *menu : window().menuBar()->actions()) {
-        EXPECT_EQ(shownText(menu->text()), menu->text());
+        barLetters.append(mnemonic(menu->text()));
+        QStringList letters;
         for (const QAction *action : menu->menu()->actions()) {
-            EXPECT_EQ(shownText(action->text()), action->text());
-            EXPECT_FALSE(action->text().startsWith("New")) << action->text().toStdString();
+            EXPECT_FALSE(shownText(action->text()).startsWith("New")) << action->text().toStdString();
+            if (!action->isSeparator())
+                letters.append(mnemonic(action->text()));
         }
+        EXPECT_EQ(QSet<QString>(letters.begin(), letters.end()).size(), letters.size()) << letters.join(' ').toStdString();
+        EXPECT_FALSE(letters.contains(QString())) << menu->text().toStdString();
     }
+    EXPECT_EQ(barLetters, (QStringList{"Alt+B", "Alt+E", "Alt+D"}));
     EXPECT_TRUE(qobject_cast<DeviceMenu *>(menus().switchDevice));
+}
+
+// ---- keyboard ----
+
+TEST_F(WindowAppTest, AltAndAMenusLetterOpensTheMenu)
+{
+    showCatalogueWindow();
+
+    QTest::keyClick(&window(), Qt::Key_D, Qt::AltModifier);
+
+    EXPECT_TRUE(spinUntil([this] { return menus().device->isVisible(); }));
+    EXPECT_FALSE(menus().application->isVisible());
+    menus().device->close();
 }
 
 // ---- Edit → Delete ----

@@ -57,7 +57,8 @@ bool exportEnabled(const MainWindow &window)
         if (!menu->menu())
             continue;
         for (const QAction *item : menu->menu()->actions()) {
-            if (item->text() == QStringLiteral("Export Raw Device Data\u2026"))
+            // The item's mnemonic mark is not part of what it reads.
+            if (QString(item->text()).remove(u'&') == QStringLiteral("Export Raw Device Data\u2026"))
                 return item->isEnabled();
         }
     }

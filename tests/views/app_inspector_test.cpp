@@ -5,11 +5,13 @@
 #include "empty_state_view.h"
 #include "line_limited_label.h"
 #include "qt_print.h"
+#include "spin_until.h"
 #include "view_catalogue.h"
 #include "view_checks.h"
 #include "view_fixture.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QLocale>
@@ -232,6 +234,46 @@ TEST_F(AppInspectorTest, OutsideTextShowsLiterally)
     for (auto *label : attributes->content()->findChildren<LineLimitedLabel *>())
         values.append(label->text());
     EXPECT_TRUE(values.contains(QStringLiteral("<i>x</i>")));
+}
+
+TEST_F(AppInspectorTest, AttributeValuesGetTheWidthOfTheValueColumn)
+{
+    const QString identifier = QStringLiteral("com.example.photobooth");
+    editRow(catalogue::upToDate, [&](AppRow &row) {
+        row.app.rawAttributes = {
+            {QStringLiteral("CFBundleIdentifier"), identifier},
+            {QStringLiteral("NSExtensionPointIdentifierList"), QStringLiteral("com.apple.widgetkit-extension")},
+            {QStringLiteral("UISupportedInterfaceOrientations"),
+             QStringLiteral("UIInterfaceOrientationPortrait, UIInterfaceOrientationLandscapeLeft")},
+        };
+    });
+    select({catalogue::upToDate});
+    auto *attributes = inspector->findChild<DisclosureSection *>(QStringLiteral("inspectorAttributes"));
+    attributes->setExpanded(true);
+    auto *grid = qobject_cast<QGridLayout *>(attributes->content()->layout());
+    ASSERT_EQ(grid->rowCount(), 3);
+    LineLimitedLabel *detail = valueUnder(*inspector, QStringLiteral("APP STORE"), QStringLiteral("Status"));
+    ASSERT_NE(detail, nullptr);
+    QWidget *content = inspector->widget();
+    const auto placeOf = [content](QWidget *widget) { return QRect(widget->mapTo(content, QPoint(0, 0)), widget->size()); };
+    const auto valueAt = [grid](int row) { return qobject_cast<LineLimitedLabel *>(grid->itemAtPosition(row, 1)->widget()); };
+    ASSERT_TRUE(spinUntil([&] { return valueAt(0)->isVisible() && valueAt(0)->width() > 0; }));
+    QCoreApplication::processEvents();
+
+    const QRect column = placeOf(detail);
+    for (int row = 0; row < grid->rowCount(); ++row) {
+        const QRect value = placeOf(valueAt(row));
+        EXPECT_LE(value.left(), column.left()) << row;
+        EXPECT_EQ(value.right(), column.right()) << row;
+    }
+    // A short value is not broken inside a word, and no name is cut.
+    EXPECT_EQ(valueAt(0)->text(), identifier);
+    for (int row = 0; row < grid->rowCount(); ++row) {
+        auto *name = qobject_cast<QLabel *>(grid->itemAtPosition(row, 0)->widget());
+        EXPECT_FALSE(name->text().contains(QChar(0x2026))) << name->text().toStdString();
+        EXPECT_GE(name->height(), name->heightForWidth(name->width())) << name->text().toStdString();
+        EXPECT_LT(placeOf(name).right(), placeOf(valueAt(row)).left()) << name->text().toStdString();
+    }
 }
 
 TEST_F(AppInspectorTest, CopyingAValueCopiesTheValue)

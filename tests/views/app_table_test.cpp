@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <memory>
 
 using namespace brindlecap;
@@ -656,6 +657,32 @@ TEST_F(AppTableTest, AStoredLayoutThatHidesNameStillShowsIt)
     EXPECT_FALSE(table->horizontalHeader()->isSectionHidden(0));
     EXPECT_EQ(table->horizontalHeader()->sectionSize(0), 220);
 }
+
+class AbsurdNameWidth : public AppTableTest, public ::testing::WithParamInterface<qint64> {};
+
+// Widths no header can take, or none a column may have: the Name column
+// still shows at least at its minimum, within what the header allows.
+TEST_P(AbsurdNameWidth, StillShowsNameAtItsMinimumOrMore)
+{
+    fixture.state().defaults().setValue(
+        ColumnCustomizationStore::key(),
+        QStringLiteral(R"({"columns":[{"id":"version","position":0,"visible":true,"width":%1},)"
+                       R"({"id":"name","position":1,"visible":true,"width":%1}]})")
+            .arg(GetParam())
+            .toUtf8());
+    auto table = makeTable();
+    QHeaderView *header = table->horizontalHeader();
+
+    EXPECT_FALSE(header->isSectionHidden(int(AppColumn::name)));
+    EXPECT_GE(header->sectionSize(int(AppColumn::name)), 220);
+    EXPECT_LE(header->sectionSize(int(AppColumn::name)), header->maximumSectionSize());
+    EXPECT_GE(header->sectionSize(int(AppColumn::version)), 90);
+}
+
+INSTANTIATE_TEST_SUITE_P(AppTable, AbsurdNameWidth,
+                         ::testing::Values(qint64(std::numeric_limits<int>::max()), qint64(5'000'000),
+                                           qint64(std::numeric_limits<qint64>::max()), qint64(0), qint64(-1),
+                                           qint64(std::numeric_limits<int>::min())));
 
 // --- Icons ---------------------------------------------------------------------
 

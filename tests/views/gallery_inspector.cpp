@@ -35,7 +35,8 @@ TEST(GalleryInspector, FullApp)
     ViewFixture fixture;
     fixture.showCatalogue();
     // The catalogue names no developer website and few raw attributes; this
-    // app shows both, with a path too long for one line.
+    // app shows both, with a path too long for one line and names longer
+    // than the grid's labels.
     QList<AppRow> rows = fixture.state().rows();
     for (AppRow &row : rows) {
         if (row.id() != catalogue::upToDate)
@@ -48,6 +49,9 @@ TEST(GalleryInspector, FullApp)
             {QStringLiteral("Container"),
              QStringLiteral("/private/var/mobile/Containers/Data/Application/6F1E2D3C-4B5A-4978-8695-A4B3C2D1E0F1")},
             {QStringLiteral("UIRequiredDeviceCapabilities"), QStringLiteral("arm64, metal")},
+            {QStringLiteral("CFBundleIdentifier"), QStringLiteral("com.example.weather")},
+            {QStringLiteral("UISupportedInterfaceOrientations"),
+             QStringLiteral("UIInterfaceOrientationPortrait, UIInterfaceOrientationLandscapeLeft")},
         };
     }
     fixture.state().setRows(rows);

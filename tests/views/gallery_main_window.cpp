@@ -113,6 +113,49 @@ TEST(GalleryWindows, Inspector)
                [&main] { return std::make_unique<AppInspector>(main.fixture.env()); });
 }
 
+TEST(GalleryWindows, BannerWithALongMessage)
+{
+    shootMainWindow(QStringLiteral("banner-long"), QSize(1200, 720), [](MainScene &main) {
+        main.fixture.state().setBanner(QStringLiteral(
+            "Could not read the apps of Ada's iPhone: the connection to the device was reset while the list of "
+            "installed apps was being read, and the partial answer was dropped. Check the cable, unlock the device "
+            "and try again."));
+    });
+}
+
+TEST(GalleryWindows, ToolbarDuringARefresh)
+{
+    shootBothPalettes(QStringLiteral("toolbar-refreshing"), [](const QString &name) {
+        MainScene main;
+        MainWindow &window = main.show(QSize(1200, 720));
+        main.fixture.state().setIsLoading(true);
+        main.fixture.state().setProgressMessage(QStringLiteral("Asking the App Store about 30 apps\u2026"));
+        spinFor(100ms);
+        saveScreenOf(window, name);
+        main.fixture.state().setIsLoading(false);
+        main.fixture.state().setProgressMessage(std::nullopt);
+    });
+}
+
+TEST(GalleryWindows, KeyboardFocusOnAToolbarButton)
+{
+    shootBothPalettes(QStringLiteral("toolbar-focus"), [](const QString &name) {
+        MainScene main;
+        MainWindow &window = main.show(QSize(1200, 720));
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        QWidget *switcher = window.findChild<QWidget *>(QStringLiteral("deviceSwitcher"));
+        switcher->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(spinUntil([switcher] { return switcher->hasFocus(); }));
+        // Refresh, then Settings: the mark a keyboard user follows.
+        QTest::keyClick(switcher, Qt::Key_Tab);
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        spinFor(100ms);
+        saveScreenOf(window, name);
+    });
+}
+
 TEST(GalleryWindows, DeleteSheet)
 {
     shootBothPalettes(QStringLiteral("delete-sheet"), [](const QString &name) {

@@ -4,7 +4,10 @@
 #include "fake_updater_backend.h"
 #include "gallery.h"
 #include "settings_window.h"
+#include "spin_until.h"
 #include "view_fixture.h"
+
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +26,27 @@ TEST(GallerySettings, Settings)
     const QSize size = make()->sizeHint();
     ASSERT_EQ(size.width(), 520);
     shootScene(QStringLiteral("settings"), size, make);
+}
+
+// Opened with a short explanation, which then grows by many fallbacks and a
+// detected country: the window grows with it.
+TEST(GallerySettings, SettingsAfterTheExplanationGrew)
+{
+    shootBothPalettes(QStringLiteral("settings-grown"), [](const QString &name) {
+        ViewFixture fixture;
+        SettingsWindow window(fixture.env(), nullptr);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        AppSettings settings = fixture.state().settings();
+        for (const char *code : {"fr", "it", "es", "nl", "be", "at", "ch", "se", "no", "dk", "fi", "pl", "cz", "pt",
+                                 "ie", "lu", "gr", "hu", "ro", "bg"})
+            settings.fallbackStorefronts.append(QString::fromLatin1(code));
+        fixture.state().setSettings(settings);
+        fixture.showCatalogue();
+        fixture.state().setDeviceStorefront(QStringLiteral("de"));
+        spinFor(std::chrono::milliseconds(150));
+        saveScreenOf(window, name);
+    });
 }
 
 } // namespace

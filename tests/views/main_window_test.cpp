@@ -14,13 +14,16 @@
 #include "view_fixture.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QStyle>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolBar>
@@ -454,6 +457,163 @@ TEST(MainWindowDevices, AVanishedDeviceIsRefreshedWhenItReturns)
     EXPECT_EQ(appsCalls(*iPad), before + 1);
     EXPECT_EQ(fixture.state().selectedDeviceID(), devices::adasIPad);
     EXPECT_EQ(page(window), "table");
+}
+
+// --- Keyboard ----------------------------------------------------------------
+
+// A focused widget as a reader of the focus chain names it.
+QString focusName(QWidget *widget)
+{
+    if (!widget)
+        return QStringLiteral("none");
+    if (qobject_cast<AppTable *>(widget))
+        return QStringLiteral("table");
+    if (qobject_cast<AppInspector *>(widget))
+        return QStringLiteral("inspector");
+    if (!widget->objectName().isEmpty())
+        return widget->objectName();
+    if (auto *button = qobject_cast<QAbstractButton *>(widget))
+        return shownText(button->text());
+    return QString::fromLatin1(widget->metaObject()->className());
+}
+
+QWidget *pressOn(QWidget *focused, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::keyClick(focused, key, modifiers);
+    return QApplication::focusWidget();
+}
+
+TEST_F(MainWindowTest, TabLeavesTheTableWithoutChangingTheSelection)
+{
+    showWindowWithCatalogue();
+    fixture.state().setSelection({catalogue::stale});
+    AppTable *table = window.table();
+    table->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(spinUntil([table] { return table->hasFocus(); }));
+
+    QWidget *next = pressOn(table, Qt::Key_Tab);
+    EXPECT_EQ(focusName(next), "inspector");
+    EXPECT_EQ(fixture.state().selection(), QSet<QString>{catalogue::stale});
+
+    QWidget *back = pressOn(next, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(back, table);
+    back = pressOn(table, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(focusName(back), "Not on Home Screen");
+    EXPECT_EQ(fixture.state().selection(), QSet<QString>{catalogue::stale});
+
+    // Inside the table the arrows still move the selection.
+    table->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(spinUntil([table] { return table->hasFocus(); }));
+    EXPECT_EQ(pressOn(table, Qt::Key_Down), table);
+    EXPECT_EQ(fixture.state().selection().size(), 1);
+    EXPECT_NE(fixture.state().selection(), QSet<QString>{catalogue::stale});
+}
+
+TEST_F(MainWindowTest, TabVisitsThePartsInTheOrderTheyAreSeen)
+{
+    showWindowWithCatalogue();
+    fixture.state().setSelection({catalogue::upToDate});
+    fixture.state().setBanner(kFailure);
+    // A table made after the inspector was built, and the inspector built
+    // again after the table: neither changes the order.
+    const QList<AppRow> rows = fixture.state().rows();
+    fixture.state().setRows({});
+    fixture.state().setRows(rows);
+    fixture.state().setSelection({catalogue::updateAvailable});
+    ASSERT_NE(window.table(), nullptr);
+    spinFor(50ms);
+
+    QWidget *switcher = window.findChild<QWidget *>(QStringLiteral("deviceSwitcher"));
+    switcher->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(spinUntil([switcher] { return switcher->hasFocus(); }));
+
+    QStringList forward{focusName(switcher)};
+    QList<QWidget *> visited{switcher};
+    QWidget *focused = switcher;
+    for (int i = 0; i < 60; ++i) {
+        focused = pressOn(focused, Qt::Key_Tab);
+        if (focused == switcher)
+            break;
+        forward.append(focusName(focused));
+        visited.append(focused);
+    }
+    ASSERT_EQ(focused, switcher) << "Tab never came back: " << forward.join(", ").toStdString();
+
+    const QStringList parts{"deviceSwitcher", "Refresh", "Settings", "Search", "Delete app", "Inspector", "Retry",
+                            "All", "Up to date", "Update available", "System", "Offloaded", "Stale", "Abandoned",
+                            "Not on App Store", "Not on Home Screen", "table", "inspector"};
+    EXPECT_EQ(forward.mid(0, parts.size()), parts);
+    auto *inspector = window.findChild<AppInspector *>();
+    for (qsizetype i = parts.size(); i < visited.size(); ++i)
+        EXPECT_TRUE(inspector->isAncestorOf(visited[i])) << forward[i].toStdString();
+    EXPECT_GT(visited.size(), parts.size()) << "the inspector's links and groups take the focus too";
+
+    // Shift+Tab walks the same stops backwards.
+    QStringList backward;
+    for (qsizetype i = 0; i < visited.size(); ++i) {
+        focused = pressOn(focused, Qt::Key_Backtab, Qt::ShiftModifier);
+        backward.prepend(focusName(focused));
+    }
+    EXPECT_EQ(backward, forward);
+}
+
+// --- Layout ------------------------------------------------------------------
+
+const QString kLongFailure = QStringLiteral(
+    "Could not read the apps of Ada's iPhone: the connection to the device was reset while the list of installed "
+    "apps was being read, and the partial answer was dropped. Check the cable and unlock the device.");
+
+TEST_F(MainWindowTest, TheBannerMessageTakesTheWidthOfItsRow)
+{
+    showWindowWithCatalogue();
+    fixture.state().setBanner(kLongFailure);
+    QWidget *row = bannerRow(window);
+    auto *message = row->findChild<QLabel *>(QStringLiteral("bannerMessage"));
+    auto *symbol = row->findChild<QLabel *>(QStringLiteral("bannerSymbol"));
+    QAbstractButton *retry = buttonWithText(row, QStringLiteral("Retry"));
+    ASSERT_NE(retry, nullptr);
+    // Wrapped, the text gets every line it needs once the row is laid out.
+    ASSERT_TRUE(spinUntil([&] {
+        return message->isVisible() && message->width() > 0
+            && message->height() >= message->heightForWidth(message->width());
+    }));
+
+    // Between the symbol and Retry nothing but the row's spacing is left over.
+    const int spacing = row->style()->layoutSpacing(QSizePolicy::DefaultType, QSizePolicy::DefaultType, Qt::Horizontal);
+    const int leftOver = retry->geometry().left() - symbol->geometry().right() - 1 - message->width();
+    EXPECT_LE(leftOver, 2 * std::max(spacing, 6) + 1) << "message " << message->width() << " of a row of " << row->width();
+    EXPECT_EQ(retry->geometry().right(), row->width() - 1 - 8);
+    EXPECT_LE(message->heightForWidth(message->width()), 3 * message->fontMetrics().lineSpacing());
+}
+
+TEST_F(MainWindowTest, ARefreshMovesNothingInTheToolbar)
+{
+    showWindowWithCatalogue();
+    auto *toolbar = window.findChild<QToolBar *>();
+    auto *spinner = window.findChild<QProgressBar *>(QStringLiteral("spinner"));
+    const auto places = [&] {
+        QStringList shown;
+        for (QAction *action : toolbar->actions()) {
+            QWidget *widget = toolbar->widgetForAction(action);
+            if (action->isVisible() && widget && widget != spinner->parentWidget())
+                shown.append(QStringLiteral("%1@%2,%3").arg(widget->objectName(), QString::number(widget->x()),
+                                                           QString::number(widget->width())));
+        }
+        return shown;
+    };
+    const QStringList idle = places();
+    // The room kept is the spinner's, not the toolbar's spare width.
+    EXPECT_LE(spinner->parentWidget()->width(), spinner->width() + 2 * 8);
+
+    fixture.state().setIsLoading(true);
+    ASSERT_TRUE(spinUntil([&] { return spinner->isVisible(); }));
+    spinFor(50ms);
+    EXPECT_EQ(places(), idle);
+
+    fixture.state().setIsLoading(false);
+    ASSERT_TRUE(spinUntil([&] { return !spinner->isVisible(); }));
+    spinFor(50ms);
+    EXPECT_EQ(places(), idle);
 }
 
 // --- Delete ------------------------------------------------------------------

@@ -264,6 +264,95 @@ TEST_F(SettingsWindowTest, TheMonthsStopAtOneAndAHundredTwenty)
     EXPECT_EQ(monthsSpinBox(&window, "Stale after")->value(), 1);
 }
 
+TEST_F(SettingsWindowTest, AStoredThresholdOutsideTheRangeShowsClampedInLabelAndBox)
+{
+    AppSettings settings = initial;
+    settings.thresholds = StalenessThresholds{0, 500};
+    fixture.state().setSettings(settings);
+    QSignalSpy assignments(&fixture.state(), &AppState::settingsChanged);
+
+    SettingsWindow window(fixture.env(), nullptr);
+
+    EXPECT_NE(labelStartingWith(&window, "Abandoned after 1 months without a store update"), nullptr);
+    EXPECT_EQ(monthsSpinBox(&window, "Abandoned after")->value(), 1);
+    EXPECT_NE(labelStartingWith(&window, "Stale after 120 months"), nullptr);
+    EXPECT_EQ(monthsSpinBox(&window, "Stale after")->value(), 120);
+    // Showing is not editing: the stored values stay until the user changes them.
+    EXPECT_EQ(assignments.count(), 0);
+    EXPECT_EQ(fixture.state().settings().thresholds, (StalenessThresholds{0, 500}));
+}
+
+// Every wrapped text of the window has the height its lines need.
+void expectNoClippedText(QWidget &window)
+{
+    for (QLabel *label : window.findChildren<QLabel *>()) {
+        if (label->isVisible() && label->wordWrap()) {
+            EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+        }
+    }
+}
+
+struct GrowCase {
+    std::string name;
+    std::function<void(ViewFixture &, SettingsWindow &)> grow;
+};
+
+void PrintTo(const GrowCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class SettingsWindowGrows : public SettingsWindowTest, public ::testing::WithParamInterface<GrowCase>
+{};
+
+const QString kManyFallbacks = QStringLiteral("fr, it, es, nl, be, at, ch, se, no, dk, fi, pl, cz, pt, ie, lu, gr, hu, "
+                                              "ro, bg, hr, si, sk, ee, lv, lt, mt, cy, is");
+
+// One change while the window is open lengthens the explanation by several
+// lines; the window grows so that no line of any text is cut.
+TEST_P(SettingsWindowGrows, WithItsExplanation)
+{
+    fixture.state().setSelectedDeviceID(devices::adasIPhone);
+    fixture.settle();
+    SettingsWindow window(fixture.env(), nullptr);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    spinFor(std::chrono::milliseconds(50));
+    QLabel *explanation = nullptr;
+    for (QLabel *label : window.findChildren<QLabel *>()) {
+        if (label->text().contains("Apps not found there are retried in"))
+            explanation = label;
+    }
+    ASSERT_NE(explanation, nullptr);
+    const int height = window.height();
+    const int explanationHeight = explanation->height();
+    expectNoClippedText(window);
+
+    GetParam().grow(fixture, window);
+
+    ASSERT_TRUE(spinUntil([&] { return window.height() > height; }));
+    spinFor(std::chrono::milliseconds(50));
+    EXPECT_GT(explanation->height(), explanationHeight);
+    EXPECT_EQ(window.width(), 520);
+    expectNoClippedText(window);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, SettingsWindowGrows,
+    ::testing::Values(GrowCase{"fallbacks typed into the field",
+                               [](ViewFixture &, SettingsWindow &window) {
+                                   QLineEdit *field = fallbackField(&window);
+                                   field->setText(kManyFallbacks);
+                                   QTest::keyClick(field, Qt::Key_Return);
+                               }},
+                      GrowCase{"fallbacks changed elsewhere",
+                               [](ViewFixture &f, SettingsWindow &) {
+                                   AppSettings settings = f.state().settings();
+                                   settings.fallbackStorefronts = kManyFallbacks.split(QStringLiteral(", "));
+                                   f.state().setSettings(settings);
+                               }}),
+    [](const auto &info) { return caseName(info.param.name, info.index); });
+
 TEST_F(SettingsWindowTest, TheExplanationFollowsTheSelectedDevice)
 {
     SettingsWindow window(fixture.env(), nullptr);
