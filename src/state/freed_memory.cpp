@@ -1,6 +1,10 @@
 #include "freed_memory.h"
 
-#if defined(__GLIBC__) && __has_include(<malloc.h>)
+#include "build_options.h"
+
+// Tuning glibc's allocator is one of the Linux fast paths; the portable build
+// leaves the allocator alone.
+#if BRINDLECAP_LINUX_FAST_PATHS && defined(__GLIBC__) && __has_include(<malloc.h>)
 #include <malloc.h>
 #define BRINDLECAP_HAS_MALLOC_TRIM 1
 #endif
