@@ -176,15 +176,30 @@ TEST(ParsePlistOutlineTest, CapsNestingUnderAnyKeyAsTheFullConversionDoes)
     }
 }
 
+void bigEndian(QByteArray &out, quint64 value, int width)
+{
+    for (int shift = (width - 1) * 8; shift >= 0; shift -= 8)
+        out.append(char((value >> shift) & 0xFF));
+}
+
+// Ends a hand-written binary list whose root is object 0: the offset table,
+// `offsetSize` bytes an entry, then the trailer.
+void appendOffsetTableAndTrailer(QByteArray &out, const QList<quint64> &offsets, int offsetSize, int refSize)
+{
+    const quint64 table = quint64(out.size());
+    for (quint64 offset : offsets)
+        bigEndian(out, offset, offsetSize);
+    out.append(QByteArray(6, '\0')).append(char(offsetSize)).append(char(refSize));
+    bigEndian(out, quint64(offsets.size()), 8);
+    bigEndian(out, 0, 8);
+    bigEndian(out, table, 8);
+}
+
 // A binary property list made only of arrays, written by hand so that it
 // can share and nest containers in ways no writer would. objects[i] lists the
 // objects that array i refers to; object 0 is the root.
 QByteArray binaryArrays(const QList<QList<quint32>> &objects)
 {
-    const auto bigEndian = [](QByteArray &out, quint64 value, int width) {
-        for (int shift = (width - 1) * 8; shift >= 0; shift -= 8)
-            out.append(char((value >> shift) & 0xFF));
-    };
     QByteArray out("bplist00");
     QList<quint64> offsets;
     for (const auto &refs : objects) {
@@ -198,13 +213,7 @@ QByteArray binaryArrays(const QList<QList<quint32>> &objects)
         for (quint32 ref : refs)
             bigEndian(out, ref, 4);
     }
-    const quint64 table = quint64(out.size());
-    for (quint64 offset : offsets)
-        bigEndian(out, offset, 8);
-    out.append(QByteArray(6, '\0')).append(char(8)).append(char(4));
-    bigEndian(out, quint64(objects.size()), 8);
-    bigEndian(out, 0, 8);
-    bigEndian(out, table, 8);
+    appendOffsetTableAndTrailer(out, offsets, 8, 4);
     return out;
 }
 
@@ -413,10 +422,6 @@ TEST(ParsePlistTest, RefusesToDropEntriesFromObjectsThatShareBytes)
 // `length` bytes, and then, when asked, to a UID (which only libplist reads).
 QByteArray sharedStringList(qsizetype length, int references, bool withUid)
 {
-    const auto bigEndian = [](QByteArray &out, quint64 value, int width) {
-        for (int shift = (width - 1) * 8; shift >= 0; shift -= 8)
-            out.append(char((value >> shift) & 0xFF));
-    };
     QByteArray out("bplist00");
     QList<quint64> offsets{quint64(out.size())};
     out.append("\xAF\x11"_ba);
@@ -432,13 +437,7 @@ QByteArray sharedStringList(qsizetype length, int references, bool withUid)
         offsets.append(quint64(out.size()));
         out.append("\x80\x07"_ba);
     }
-    const quint64 table = quint64(out.size());
-    for (quint64 offset : offsets)
-        bigEndian(out, offset, 4);
-    out.append(QByteArray(6, '\0')).append(char(4)).append(char(1));
-    bigEndian(out, quint64(offsets.size()), 8);
-    bigEndian(out, 0, 8);
-    bigEndian(out, table, 8);
+    appendOffsetTableAndTrailer(out, offsets, 4, 1);
     return out;
 }
 
