@@ -10,7 +10,10 @@
 
 #include <QAbstractProxyModel>
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QPainter>
+
+#include <cmath>
 
 namespace brindlecap {
 
@@ -117,12 +120,14 @@ void AppTableDelegate::paintVersion(QPainter &painter, const QStyleOptionViewIte
     const bool selected = option.state & QStyle::State_Selected;
     const QColor colour = selected ? text : namedColor(NamedColor::blue, option.palette);
     const QRect area = option.rect.adjusted(textMargin(option), 0, -textMargin(option), 0);
-    const QFontMetrics metrics(option.font);
-
     painter.setFont(option.font);
     painter.setPen(colour);
     int x = area.left();
-    const int versionWidth = std::min(metrics.horizontalAdvance(content.version), area.width());
+    // Measured as the painter lays it out and rounded up: a width rounded to
+    // the nearest pixel can fall short of the text and elide all of it.
+    const int versionWidth = std::min(int(std::ceil(QFontMetricsF(painter.font(), painter.device())
+                                                        .horizontalAdvance(content.version))),
+                                      area.width());
     drawLine(painter, QRect(x, area.top(), versionWidth, area.height()), content.version);
     x += versionWidth + versionGap;
 
