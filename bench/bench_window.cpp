@@ -215,15 +215,15 @@ public:
         options.httpClient = std::make_shared<RefusingHTTPClient>();
         options.historyDirectory = dir.filePath(QStringLiteral("history"));
         options.paths = AppPaths{dir.filePath(QStringLiteral("data")), dir.filePath(QStringLiteral("cache"))};
-        options.defaults = std::make_shared<QSettings>(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+        options.userDefaults = std::make_shared<QSettings>(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
         state = std::make_unique<AppState>(std::move(options));
 
-        AppSettings settings = state->settings();
+        AppSettings settings = state->appSettings();
         settings.storefront = QStringLiteral("us");
         settings.followDeviceStorefront = false;
         settings.fallbackStorefronts = {};
         settings.shareUsageData = false;
-        state->setSettings(settings);
+        state->setAppSettings(settings);
         const QDateTime fetched = QDateTime::currentDateTimeUtc();
         for (const InstalledApp &app : inputs.apps) {
             if (!app.isStoreCandidate())

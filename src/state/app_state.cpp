@@ -23,7 +23,7 @@ AppState::AppState(Options options, QObject *parent)
     , m_historyDirectory(std::move(options.historyDirectory))
     , m_testProvider(std::move(options.testProvider))
     , m_paths(std::move(options.paths))
-    , m_defaults(options.defaults ? std::move(options.defaults) : std::make_shared<QSettings>())
+    , m_userDefaults(options.userDefaults ? std::move(options.userDefaults) : std::make_shared<QSettings>())
     , m_now(options.now ? std::move(options.now) : [] { return QDateTime::currentDateTimeUtc(); })
 {
     m_registry->setParent(this);
@@ -32,17 +32,17 @@ AppState::AppState(Options options, QObject *parent)
     // A folder that cannot be made leaves the cache in memory for this run.
     ensureFolder(m_paths.cacheFolder);
     m_cache = std::make_shared<LookupCache>(m_paths.cacheFolder + QStringLiteral("/lookup.json"), 86400);
-    protectSettingsFile(*m_defaults);
-    m_settings = AppSettings::load(*m_defaults);
+    protectSettingsFile(*m_userDefaults);
+    m_settings = AppSettings::load(*m_userDefaults);
     m_lookup = makeLookup();
 }
 
 AppState::~AppState() = default;
 
-void AppState::setSettings(AppSettings value)
+void AppState::setAppSettings(AppSettings value)
 {
-    const AppSettings old = assign(m_settings, std::move(value), &AppState::settingsChanged);
-    settingsDidChange(old);
+    const AppSettings old = assign(m_settings, std::move(value), &AppState::appSettingsChanged);
+    appSettingsDidChange(old);
 }
 
 void AppState::setSelectedDeviceID(std::optional<QString> value)

@@ -56,7 +56,7 @@ struct AppStateOptions {
     std::optional<QString> historyDirectory;
     AppPaths paths = AppPaths::standard();
     // Null: QSettings() of the application.
-    std::shared_ptr<QSettings> defaults;
+    std::shared_ptr<QSettings> userDefaults;
     // Null: a new DeviceRegistry(); either way it is not started here.
     std::unique_ptr<DeviceRegistry> registry;
     // Null: QDateTime::currentDateTimeUtc.
@@ -91,12 +91,12 @@ public:
     std::optional<QString> historyDirectory() const { return m_historyDirectory; }
     std::shared_ptr<DeviceProvider> testProvider() const { return m_testProvider; }
     const AppPaths &paths() const { return m_paths; }
-    QSettings &defaults() const { return *m_defaults; }
+    QSettings &userDefaults() const { return *m_userDefaults; }
     QDateTime now() const { return m_now(); }
 
     // Observable properties.
-    AppSettings settings() const { return m_settings; }
-    void setSettings(AppSettings value);
+    AppSettings appSettings() const { return m_settings; }
+    void setAppSettings(AppSettings value);
     std::optional<QString> selectedDeviceID() const { return m_selectedDeviceID; }
     void setSelectedDeviceID(std::optional<QString> value);
     std::optional<QDateTime> sizesMeasuredAt() const { return m_sizesMeasuredAt; }
@@ -209,14 +209,14 @@ public:
     std::shared_ptr<AppStoreLookup> makeLookup() const;
 
     // Change handlers, run by the setters.
-    void settingsDidChange(const AppSettings &old);
+    void appSettingsDidChange(const AppSettings &old);
     void reportSettingChanges(const AppSettings &old);
     void selectedDeviceDidChange(const std::optional<QString> &old);
     void tabDidChange(const AppTab &old);
     void deviceStorefrontDidChange(const std::optional<QString> &old);
 
 signals:
-    void settingsChanged();
+    void appSettingsChanged();
     void selectedDeviceIDChanged();
     void sizesMeasuredAtChanged();
     void rowsChanged();
@@ -273,7 +273,7 @@ private:
     std::optional<QString> m_historyDirectory;
     std::shared_ptr<DeviceProvider> m_testProvider;
     AppPaths m_paths;
-    std::shared_ptr<QSettings> m_defaults;
+    std::shared_ptr<QSettings> m_userDefaults;
     std::function<QDateTime()> m_now;
 
     AppSettings m_settings;

@@ -60,7 +60,7 @@ protected:
         options.testProvider = std::move(testProvider);
         options.httpClient = http;
         options.paths = paths;
-        options.defaults = defaults;
+        options.userDefaults = defaults;
         options.registry = std::make_unique<DeviceRegistry>(MobileDeviceLoadResult{QStringLiteral("no framework")});
         options.now = [this] { return clock; };
         return options;

@@ -87,8 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
                    [](AppState &s) { s.setRefreshTask(std::make_shared<RefreshTicket>()); }, 0},
         SetterCase{"isLoading", &AppState::isLoadingChanged, [](AppState &s) { s.setIsLoading(false); },
                    [](AppState &s) { s.setIsLoading(true); }, 0},
-        SetterCase{"settings", &AppState::settingsChanged, [](AppState &s) { s.setSettings(s.settings()); },
-                   [](AppState &s) { s.setSettings(otherSettings()); }, 0},
+        SetterCase{"settings", &AppState::appSettingsChanged, [](AppState &s) { s.setAppSettings(s.appSettings()); },
+                   [](AppState &s) { s.setAppSettings(otherSettings()); }, 0},
         SetterCase{"tab", &AppState::tabChanged, [](AppState &s) { s.setTab(AppTab::all()); },
                    [](AppState &s) { s.setTab(AppTab::system()); }, 0},
         SetterCase{"deviceStorefront", &AppState::deviceStorefrontChanged,
@@ -116,12 +116,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(AppStateTest, AnEqualSettingsAssignmentStillSavesAndRebuildsTheLookup)
 {
     makeState();
-    state->setSettings(otherSettings());
+    state->setAppSettings(otherSettings());
     defaults->remove(AppSettings::settingsKey);
     defaults->sync();
     const auto lookupBefore = state->lookup();
 
-    state->setSettings(state->settings());
+    state->setAppSettings(state->appSettings());
 
     QSettings reread(defaults->fileName(), QSettings::IniFormat);
     EXPECT_EQ(AppSettings::load(reread), otherSettings()) << "the record is written back";
@@ -172,7 +172,7 @@ TEST_F(AppStateTest, ConstructionLoadsSettingsBuildsTheLookupAndTouchesNoDevice)
     state = std::make_unique<AppState>(std::move(injected));
     spinFor(50ms);
 
-    EXPECT_EQ(state->settings(), stored);
+    EXPECT_EQ(state->appSettings(), stored);
     ASSERT_NE(state->lookup(), nullptr);
     EXPECT_EQ(state->lookup()->config(),
               (AppStoreLookup::Config{QStringLiteral("de"), {QStringLiteral("at"), QStringLiteral("ch")}, 100, 30}));
@@ -193,7 +193,7 @@ TEST_F(AppStateTest, EmptyOptionsTakeTheDefaultClientRegistryAndClock)
 {
     AppStateOptions bare;
     bare.paths = paths;
-    bare.defaults = defaults;
+    bare.userDefaults = defaults;
     const QDateTime before = QDateTime::currentDateTimeUtc();
 
     AppState defaulted(std::move(bare));

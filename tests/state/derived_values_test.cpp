@@ -199,10 +199,10 @@ TEST_P(StatusLine, JoinsUpdatedSizesAndStorefront)
     makeState();
     state->setExtraTestProviders({deviceB, std::make_shared<FakeDeviceProvider>(simulatorDevice(
                                                QStringLiteral("SIM"), QStringLiteral("iPad Air (5th generation)")))});
-    AppSettings settings = state->settings();
+    AppSettings settings = state->appSettings();
     settings.storefront = QStringLiteral("us");
     settings.followDeviceStorefront = c.follow;
-    state->setSettings(settings);
+    state->setAppSettings(settings);
     state->setSelectedDeviceID(c.selected);
     settle();
     const QDateTime refreshed = clock.addSecs(-3600);

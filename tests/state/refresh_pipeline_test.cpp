@@ -815,9 +815,9 @@ TEST_P(ThresholdsChangedDuringRun, TheRowsBuiltAfterTheWaitTakeTheNewThresholds)
     state->setSelectedDeviceID(QStringLiteral("A"));
     ASSERT_TRUE(spinUntil([this] { return deviceA->waiting() + http->waiting == 1; }));
 
-    AppSettings settings = state->settings();
+    AppSettings settings = state->appSettings();
     settings.thresholds.staleMonths = 6;
-    state->setSettings(settings);
+    state->setAppSettings(settings);
     gate.open();
     settle();
 

@@ -50,11 +50,11 @@ TEST_P(SettingsChange, SavesRebuildsReportsAndRefreshesOrRecomputes)
 {
     const SettingsCase &c = GetParam();
     makeState();
-    AppSettings start = state->settings();
+    AppSettings start = state->appSettings();
     start.storefront = QStringLiteral("us");
     if (c.initial)
         c.initial(start);
-    state->setSettings(start);
+    state->setAppSettings(start);
     if (c.deviceSelected) {
         state->setSelectedDeviceID(QStringLiteral("A"));
         settle();
@@ -69,9 +69,9 @@ TEST_P(SettingsChange, SavesRebuildsReportsAndRefreshesOrRecomputes)
     AppSettings next = start;
     c.change(next);
 
-    state->setSettings(next);
+    state->setAppSettings(next);
 
-    EXPECT_EQ(state->settings(), next);
+    EXPECT_EQ(state->appSettings(), next);
     QSettings reread(defaults->fileName(), QSettings::IniFormat);
     EXPECT_EQ(AppSettings::load(reread), next) << "saved";
     EXPECT_NE(state->lookup(), lookupBefore) << "rebuilt";
@@ -136,11 +136,11 @@ TEST_F(AppStateTest, WithoutASinkSettingsChangesReportNothingAndStillApply)
     makeState();
     state->setTelemetryOverride(nullptr);
     ASSERT_EQ(state->telemetrySink(), nullptr) << "no shared telemetry in the state tests";
-    AppSettings next = state->settings();
+    AppSettings next = state->appSettings();
     next.shareUsageData = !next.shareUsageData;
     next.storefront = QStringLiteral("jp");
 
-    state->setSettings(next);
+    state->setAppSettings(next);
 
     EXPECT_EQ(state->lookup()->config().primaryStorefront, QStringLiteral("jp"));
     EXPECT_TRUE(sink->calls().isEmpty());
@@ -151,9 +151,9 @@ TEST_F(AppStateTest, WithoutASinkSettingsChangesReportNothingAndStillApply)
 TEST_F(AppStateTest, ADeviceStorefrontRebuildsTheLookupOnlyWhenItChanges)
 {
     makeState();
-    AppSettings settings = state->settings();
+    AppSettings settings = state->appSettings();
     settings.storefront = QStringLiteral("us");
-    state->setSettings(settings);
+    state->setAppSettings(settings);
 
     state->setDeviceStorefront(QStringLiteral("de"));
     const auto withDe = state->lookup();
@@ -172,10 +172,10 @@ TEST_F(AppStateTest, ADeviceStorefrontRebuildsTheLookupOnlyWhenItChanges)
 TEST_F(AppStateTest, WhileNotFollowingANewDeviceStorefrontStillRebuildsWithTheSettingsOne)
 {
     makeState();
-    AppSettings settings = state->settings();
+    AppSettings settings = state->appSettings();
     settings.storefront = QStringLiteral("gb");
     settings.followDeviceStorefront = false;
-    state->setSettings(settings);
+    state->setAppSettings(settings);
     const auto before = state->lookup();
 
     state->setDeviceStorefront(QStringLiteral("de"));

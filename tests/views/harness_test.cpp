@@ -23,7 +23,7 @@ TEST(ViewFixture, ShowsTheCatalogueWithoutAskingTheStore)
     EXPECT_EQ(state.selectedDeviceID(), devices::adasIPhone);
     EXPECT_EQ(state.rows(), catalogueRows(fixture.now()));
     EXPECT_TRUE(fixture.http->urls.isEmpty());
-    EXPECT_FALSE(state.settings().checkAppStore);
+    EXPECT_FALSE(state.appSettings().checkAppStore);
 }
 
 TEST(ViewFixture, TheSameDeviceAgainPostsNoRefresh)
