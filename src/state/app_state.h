@@ -200,7 +200,6 @@ public:
     std::optional<QString> statusLine() const;
     QString effectiveStorefront() const;
 
-    void select(const AppTab &tab) { setTab(tab); }
     // Sends the launch event once per run and remembers in `defaults` that
     // the program has launched.
     void recordLaunch(bool updateChecksEnabled, QSettings &defaults);

@@ -248,11 +248,11 @@ TEST_F(AppStateTest, ReselectingTheTabKeepsTheSelectionAndSendsNothing)
     makeState();
     state->setSelection({"a"});
 
-    state->select(AppTab::all());
+    state->setTab(AppTab::all());
     EXPECT_EQ(state->selection(), QSet<QString>{"a"});
     EXPECT_TRUE(sink->calls().isEmpty());
 
-    state->select(AppTab::status(Staleness::stale));
+    state->setTab(AppTab::status(Staleness::stale));
     EXPECT_TRUE(state->selection().isEmpty());
     EXPECT_EQ(sink->sentLines(), QStringList{R"(capture tab_viewed {"tab":"stale"})"});
 }
@@ -264,7 +264,7 @@ TEST_F(AppStateTest, ADisabledSinkGetsNoTabEventButTheSelectionStillClears)
     sink->clear();
     state->setSelection({"a"});
 
-    state->select(AppTab::system());
+    state->setTab(AppTab::system());
 
     EXPECT_TRUE(state->selection().isEmpty());
     EXPECT_TRUE(sink->calls().isEmpty());
@@ -291,7 +291,7 @@ TEST_P(TabViewed, NamesTheTab)
     state->setTab(GetParam().tab == AppTab::system() ? AppTab::all() : AppTab::system());
     sink->clear();
 
-    state->select(GetParam().tab);
+    state->setTab(GetParam().tab);
 
     EXPECT_EQ(sink->sentLines(), QStringList{R"(capture tab_viewed {"tab":")" + GetParam().name + R"("})"});
 }

@@ -36,7 +36,7 @@ TEST(Gallery, StatusTabs)
 {
     ViewFixture fx;
     fx.showCatalogue();
-    fx.state().select(AppTab::status(Staleness::updateAvailable));
+    fx.state().setTab(AppTab::status(Staleness::updateAvailable));
     const int height = StatusTabs(fx.env()).height();
     shootScene(QStringLiteral("status-tabs"), QSize(600, height),
                [&fx] { return std::make_unique<StatusTabs>(fx.env()); });

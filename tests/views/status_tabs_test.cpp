@@ -139,9 +139,9 @@ TEST(StatusTabs, ScrollsSidewaysWhenNarrow)
     EXPECT_GT(bar->value(), 0);
 
     // Choosing a tab elsewhere brings its pill into view.
-    fx.state().select(AppTab::notOnHomeScreen());
+    fx.state().setTab(AppTab::notOnHomeScreen());
     EXPECT_EQ(bar->value(), bar->maximum());
-    fx.state().select(AppTab::all());
+    fx.state().setTab(AppTab::all());
     EXPECT_EQ(bar->value(), 0);
 }
 
