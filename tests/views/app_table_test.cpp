@@ -113,7 +113,7 @@ class AppTableTest : public testing::Test
 protected:
     void SetUp() override { fixture.showCatalogue(); }
 
-    void setRows(QList<AppRow> rows) { fixture.state().setRows(std::move(rows)); }
+    void setRows(QList<AppRow> rows) { internals(fixture.state()).setRows(std::move(rows)); }
 
     std::unique_ptr<AppTable> makeTable(QSize size = QSize(1400, 500))
     {
@@ -621,7 +621,7 @@ TEST_F(AppTableTest, RunsOnFollowsTheSelectedDevice)
     for (const auto &[device, expected] : cases) {
         fixture.state().setSelectedDeviceID(device);
         fixture.settle();
-        fixture.state().setRows(catalogueRows(fixture.now()));
+        internals(fixture.state()).setRows(catalogueRows(fixture.now()));
         EXPECT_EQ(runsOn(), expected) << device.toStdString();
     }
     EXPECT_FALSE(changes.isEmpty());

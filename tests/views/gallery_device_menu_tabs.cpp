@@ -20,7 +20,7 @@ TEST(Gallery, DeviceMenu)
     options.testDevice = DeviceDescriptor{QStringLiteral("zed"), QStringLiteral("Zed"), DeviceKind::usb, QString(),
                                           QStringLiteral("iPhone15,2")};
     ViewFixture fx(options);
-    fx.state().setExtraTestProviders(
+    internals(fx.state()).setExtraTestProviders(
         {std::make_shared<FakeDeviceProvider>(DeviceDescriptor{QStringLiteral("mini"), QStringLiteral("iPad mini"),
                                                                DeviceKind::simulator, QStringLiteral("iOS 18.2"),
                                                                QStringLiteral("Simulator")}),

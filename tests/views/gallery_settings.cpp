@@ -18,7 +18,7 @@ TEST(GallerySettings, Settings)
 {
     ViewFixture fixture;
     fixture.showCatalogue();
-    fixture.state().setDeviceStorefront(QStringLiteral("de"));
+    internals(fixture.state()).setDeviceStorefront(QStringLiteral("de"));
     auto backend = std::make_unique<FakeUpdaterBackend>();
     backend->automatic = true;
     AppUpdater updater(std::move(backend), [] { return static_cast<Telemetry *>(nullptr); });
@@ -43,7 +43,7 @@ TEST(GallerySettings, SettingsAfterTheExplanationGrew)
             settings.fallbackStorefronts.append(QString::fromLatin1(code));
         fixture.state().setAppSettings(settings);
         fixture.showCatalogue();
-        fixture.state().setDeviceStorefront(QStringLiteral("de"));
+        internals(fixture.state()).setDeviceStorefront(QStringLiteral("de"));
         spinFor(std::chrono::milliseconds(150));
         saveScreenOf(window, name);
     });

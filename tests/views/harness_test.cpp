@@ -30,9 +30,9 @@ TEST(ViewFixture, TheSameDeviceAgainPostsNoRefresh)
 {
     ViewFixture fixture;
     fixture.showCatalogue();
-    const int asked = fixture.counter.refreshesAsked;
+    const int asked = fixture.counter.refreshesAsked();
     fixture.showCatalogue();
-    EXPECT_EQ(fixture.counter.refreshesAsked, asked);
+    EXPECT_EQ(fixture.counter.refreshesAsked(), asked);
     EXPECT_EQ(fixture.state().rows(), catalogueRows(fixture.now()));
 }
 

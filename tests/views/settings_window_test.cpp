@@ -360,7 +360,7 @@ TEST_F(SettingsWindowTest, TheExplanationFollowsTheSelectedDevice)
 
     fixture.state().setSelectedDeviceID(devices::adasIPhone);
     fixture.settle();
-    fixture.state().setDeviceStorefront(QStringLiteral("fr"));
+    internals(fixture.state()).setDeviceStorefront(QStringLiteral("fr"));
 
     EXPECT_NE(labelStartingWith(&window, "Ada's iPhone buys its apps from the France App Store, so lookups start "
                                          "there. Apps not found there are retried in US, GB"),

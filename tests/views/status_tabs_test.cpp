@@ -82,7 +82,7 @@ TEST(StatusTabs, LargeCountsAreGrouped)
     QList<AppRow> rows;
     for (int i = 0; i < 1234; ++i)
         rows.append(rowOf(storeApp(QStringLiteral("com.example.app%1").arg(i))));
-    fx.state().setRows(rows);
+    internals(fx.state()).setRows(rows);
 
     EXPECT_EQ(tabs.pill(AppTab::all())->count(), 1234);
     EXPECT_EQ(tabs.pill(AppTab::all())->countText(), QStringLiteral("1,234"));
