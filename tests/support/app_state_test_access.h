@@ -55,8 +55,6 @@ public:
     qint64 refreshGeneration() const { return m_state.m_refreshGeneration; }
     std::shared_ptr<RefreshTicket> refreshTask() const { return m_state.m_refreshTask; }
     qint64 inFlightRefreshes() const { return m_state.m_inFlightRefreshes; }
-    void setInFlightRefreshes(qint64 value) { m_state.m_inFlightRefreshes = value; }
-    void endRefresh() { m_state.endRefresh(); }
     QSet<QString> reportedDevices() const { return m_state.m_reportedDevices; }
     // refresh() calls so far, and the runs that have begun; a posted run
     // begins on a later turn of the event loop.
