@@ -2,18 +2,15 @@
 
 #include "app_store_lookup.h"
 #include "delete_controller.h"
-#include "freed_memory.h"
 #include "lookup_cache.h"
-#include "state_file_writer.h"
+#include "refresh_controller.h"
 #include "telemetry.h"
 #include "url_session_http_client.h"
 #include "usb_device_provider.h"
 
 #include <QCoreApplication>
-#include <QCoro/QCoroFuture>
 #include <QPointer>
 #include <QSettings>
-#include <QTimer>
 
 namespace brindlecap {
 
@@ -36,6 +33,7 @@ AppState::AppState(Options options, QObject *parent)
     protectSettingsFile(*m_userDefaults);
     m_settings = AppSettings::load(*m_userDefaults);
     m_lookup = makeLookup();
+    m_refresh = std::make_unique<RefreshController>(*this);
     m_delete = std::make_unique<DeleteController>(*this);
 }
 
@@ -190,62 +188,9 @@ DeviceStatusHandler AppState::trustHandler()
     };
 }
 
-void AppState::supersedeRefresh()
-{
-    if (m_refreshTask)
-        m_refreshTask->token.cancel();
-    ++m_refreshGeneration;
-}
-
 void AppState::refresh(RefreshMode mode)
 {
-    supersedeRefresh();
-    const qint64 generation = m_refreshGeneration;
-    auto ticket = std::make_shared<RefreshTicket>(RefreshTicket{generation, CancellationToken{}});
-    m_refreshTask = ticket;
-    ++m_runsAsked;
-    // Posted, not called: the run is an eager coroutine, and its first steps
-    // must not run inside the caller (a change handler, or a delete run that
-    // has not yet returned its outcomes). Qt drops the post if the state is
-    // gone by then.
-    QMetaObject::invokeMethod(
-        this, [this, generation, mode, token = ticket->token] { runRefresh(generation, mode, token); },
-        Qt::QueuedConnection);
-}
-
-QCoro::Task<void> AppState::runRefresh(qint64 generation, RefreshMode mode, CancellationToken token)
-{
-    const QPointer<AppState> self(this);
-    ++m_runsBegun;
-    // Nobody awaits this task: an exception left in it would be lost, and
-    // the loading state would never end.
-    // Named before the co_await (docs/named-tasks-before-co_await.md).
-    QCoro::Task<void> run = performRefresh(generation, mode, token);
-    try {
-        co_await std::move(run);
-    } catch (...) {
-    }
-    // A run ends once the files it saved are written, so that whoever waits
-    // for the end finds them on disk. The writer keeps its order, so the
-    // last save handed to it covers every earlier one.
-    if (self) {
-        const QFuture<void> written = stateFilesWritten();
-        co_await written;
-    }
-    if (self)
-        endRefresh();
-}
-
-void AppState::endRefresh()
-{
-    --m_inFlightRefreshes;
-    if (m_inFlightRefreshes == 0) {
-        setIsLoading(false);
-        setProgressMessage(std::nullopt);
-        // The rows built and dropped on the way are freed by now; posted, so
-        // the window paints first.
-        QTimer::singleShot(0, this, &returnFreedMemory);
-    }
+    m_refresh->refresh(mode);
 }
 
 } // namespace brindlecap

@@ -34,6 +34,7 @@ class DeleteController;
 class HTTPClient;
 class LocalHistoryStore;
 class LookupCache;
+class RefreshController;
 class TelemetrySink;
 
 namespace test {
@@ -77,7 +78,8 @@ struct AppStateOptions {
 // the views read has a signal without arguments, sent only when the value
 // differs. The change handlers of appSettings, selectedDeviceID, tab and
 // deviceStorefront run on every assignment, also an equal one, with the
-// previous value. The delete run lives in a controller of its own.
+// previous value. The refresh runs and the delete run live in controllers of
+// their own.
 class AppState : public QObject
 {
     Q_OBJECT
@@ -91,7 +93,8 @@ public:
     // ---- Services, constant after construction ----------------------------
     DeviceRegistry *registry() const { return m_registry; }
     std::shared_ptr<LookupCache> cache() const { return m_cache; }
-    // Where the window keeps its own places: column layout, window frame.
+    // The store of the settings record, where the window also keeps its
+    // column layout and its place.
     QSettings &userDefaults() const { return *m_userDefaults; }
     QDateTime now() const { return m_now(); }
     // The override, else the shared telemetry, else null: nothing is reported.
@@ -170,6 +173,7 @@ signals:
 
 private:
     friend class DeleteController;
+    friend class RefreshController;
     friend class test::AppStateTestAccess;
 
     // The one setter rule: store, signal when the value differs, and hand
@@ -202,8 +206,6 @@ private:
     void setMeasuredSizes(QHash<QString, AppSizes> value) { m_measuredSizes = std::move(value); }
     void setLookup(std::shared_ptr<AppStoreLookup> value) { m_lookup = std::move(value); }
     void setExtraTestProviders(QList<std::shared_ptr<DeviceProvider>> value);
-    void setInFlightRefreshes(qint64 value) { m_inFlightRefreshes = value; }
-    void setReportedDevices(QSet<QString> value) { m_reportedDevices = std::move(value); }
 
     // Devices and providers.
     // A USB provider from the registry gets trustHandler(); injected
@@ -212,30 +214,11 @@ private:
     // Safe to call on any thread: it only posts the prompt to the main thread.
     DeviceStatusHandler trustHandler();
 
-    // Refreshes.
-    // Cancels the running refresh's token and moves the generation on, so
-    // that no run started before changes the state after its next wait.
-    void supersedeRefresh();
-    QCoro::Task<void> runRefresh(qint64 generation, RefreshMode mode, CancellationToken token);
-    // The body of runRefresh, which alone ends the run with endRefresh():
-    // called on its own it would leave isLoading on.
-    QCoro::Task<void> performRefresh(qint64 generation, RefreshMode mode, CancellationToken token);
-    // One run has ended; the last one to end clears the loading state.
-    void endRefresh();
-    // Whether a run of this generation may still change the state.
-    bool isCurrent(qint64 generation) const { return generation == m_refreshGeneration; }
-    // A new store over the device's history file, loaded at once.
-    std::shared_ptr<LocalHistoryStore> historyStore(const QString &deviceID) const;
-    void reportReadFailure(const std::exception_ptr &error);
-
     // Selection, snapshots and device-list changes.
     void saveSnapshot(const QString &deviceID);
     // historyDirectory, else the cache folder, created when missing.
     QString measuredSizesFolder() const;
     std::optional<MeasuredSizesCache> loadMeasuredSizes(const QString &deviceID) const;
-    // Writes measuredSizes with sizesMeasuredAt; nothing without a date. A
-    // failure leaves only the values in memory.
-    void saveMeasuredSizes(const QString &deviceID);
     void deviceDisconnected();
     void reconcileSelection();
 
@@ -275,18 +258,11 @@ private:
     std::optional<QString> m_trustPrompt;
     std::optional<QString> m_deviceStorefront;
     std::shared_ptr<AppStoreLookup> m_lookup;
-    std::shared_ptr<RefreshTicket> m_refreshTask;
     QHash<QString, AppSizes> m_measuredSizes;
     QHash<QString, DeviceSnapshot> m_snapshots;
-    qint64 m_refreshGeneration = 0;
-    qint64 m_inFlightRefreshes = 0;
-    // Runs asked for and runs begun: a posted run turns isLoading on only
-    // once it begins, so the two tell a quiet state from one about to load.
-    qint64 m_runsAsked = 0;
-    qint64 m_runsBegun = 0;
     std::shared_ptr<TelemetrySink> m_telemetryOverride;
-    QSet<QString> m_reportedDevices;
     bool m_launchRecorded = false;
+    std::unique_ptr<RefreshController> m_refresh;
     std::unique_ptr<DeleteController> m_delete;
 };
 

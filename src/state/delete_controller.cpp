@@ -3,6 +3,7 @@
 #include "delete_controller.h"
 
 #include "app_state.h"
+#include "refresh_controller.h"
 
 #include "telemetry_sink.h"
 #include "user_facing_message.h"
@@ -44,7 +45,7 @@ QCoro::Task<QList<DeleteOutcome>> DeleteController::run(QStringList bundleIDs, s
     // may be touched until `self` says the state is still there.
     AppState &state = m_state;
     const QPointer<AppState> self(&state);
-    state.supersedeRefresh();
+    state.m_refresh->supersede();
 
     // The user confirmed a delete on one device. Once that device has gone,
     // or the window shows another one, nothing is sent anywhere: the

@@ -3,6 +3,8 @@
 
 #include "app_state.h"
 
+#include "refresh_controller.h"
+
 namespace brindlecap {
 
 void AppState::saveSnapshot(const QString &deviceID)
@@ -66,7 +68,7 @@ std::optional<MeasuredSizesCache> AppState::loadMeasuredSizes(const QString &dev
 
 void AppState::deviceDisconnected()
 {
-    supersedeRefresh();
+    m_refresh->supersede();
     if (m_selectedDeviceID)
         saveSnapshot(*m_selectedDeviceID);
     setRows({});

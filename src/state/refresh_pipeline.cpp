@@ -1,10 +1,8 @@
-// AppState: the refresh run, from the device read to the device-connected
-// event.
-//
-// Several runs can be suspended at once; only the one whose generation is
-// still current may change the state after a wait. Each wait is followed by
-// the same two tests: the state may have been destroyed (tests do that), and
-// a newer refresh, a disconnect or a delete may have superseded the run.
+// The refresh run, from the device read to the device-connected event, in
+// its steps: read, look up, measure, report. See refresh_controller.h for
+// the tests that follow every wait.
+
+#include "refresh_controller.h"
 
 #include "app_state.h"
 
@@ -46,220 +44,292 @@ QString measuringText(qint64 done, qint64 total)
 
 } // namespace
 
-QCoro::Task<void> AppState::performRefresh(qint64 generation, RefreshMode mode, CancellationToken token)
-{
-    const QPointer<AppState> self(this);
-    setInFlightRefreshes(m_inFlightRefreshes + 1);
-    setIsLoading(true);
+// What one run has gathered so far; each step adds to it. Held by shared
+// pointer, so that a step suspended in a wait keeps it alive.
+struct RefreshRun {
+    qint64 generation = 0;
+    RefreshMode mode = RefreshMode::incremental;
+    CancellationToken token;
+    QString deviceID;
+    std::shared_ptr<DeviceProvider> provider;
+    QList<InstalledApp> apps;
+    QSet<QString> installedIDs;
+    QDateTime now;
+    QHash<QString, HistoryEntry> history;
+    QHash<QString, StoreStatus> statuses;
+    // The sizes known when the run read the apps, then each measured chunk
+    // on top.
+    QHash<QString, AppSizes> sizes;
+};
 
-    const std::optional<QString> deviceID = m_selectedDeviceID;
-    const std::shared_ptr<DeviceProvider> deviceProvider = deviceID ? provider(*deviceID) : nullptr;
-    if (!deviceProvider) {
-        // A superseded run leaves the rows to the newer one.
-        if (isCurrent(generation)) {
-            setRows({});
-            setTrustPrompt(std::nullopt);
-        }
+QCoro::Task<void> RefreshController::perform(qint64 generation, RefreshMode mode, CancellationToken token)
+{
+    ++m_inFlight;
+    m_state.setIsLoading(true);
+
+    auto run = std::make_shared<RefreshRun>();
+    run->generation = generation;
+    run->mode = mode;
+    run->token = std::move(token);
+
+    // Each step has tested the state after its last wait and hands back at
+    // once, so a step that says go on leaves a state that is still there.
+    QCoro::Task<bool> reading = read(run);
+    const bool wasRead = co_await std::move(reading);
+    if (!wasRead)
         co_return;
+    QCoro::Task<bool> lookingUp = lookUp(run);
+    const bool wasLookedUp = co_await std::move(lookingUp);
+    if (!wasLookedUp)
+        co_return;
+    QCoro::Task<bool> measuring = measure(run);
+    const bool wasMeasured = co_await std::move(measuring);
+    if (!wasMeasured)
+        co_return;
+
+    m_state.setLastRefresh(run->now);
+    m_state.setTrustPrompt(std::nullopt);
+    report(*run);
+}
+
+// Rows are built with the thresholds of the moment, never a copy from before
+// a wait: the user may change them while the run is suspended.
+void RefreshController::publishRows(const RefreshRun &run)
+{
+    m_state.setRows(
+        AppRow::makeRows(run.apps, run.statuses, run.history, run.sizes, run.now, m_state.m_settings.thresholds));
+}
+
+// Reads the selected device's apps, records their versions and shows them
+// with the statuses and sizes known so far.
+QCoro::Task<bool> RefreshController::read(std::shared_ptr<RefreshRun> run)
+{
+    AppState &state = m_state;
+    const QPointer<AppState> self(&state);
+
+    const std::optional<QString> deviceID = state.selectedDeviceID();
+    run->provider = deviceID ? state.provider(*deviceID) : nullptr;
+    if (!run->provider) {
+        // A superseded run leaves the rows to the newer one.
+        if (isCurrent(run->generation)) {
+            state.setRows({});
+            state.setTrustPrompt(std::nullopt);
+        }
+        co_return false;
     }
+    run->deviceID = *deviceID;
 
     // No currency test before the read: a run superseded before it started
     // still reads, and its text is replaced by the newer run's.
-    if (TelemetrySink *sink = telemetrySink())
+    if (TelemetrySink *sink = state.telemetrySink())
         sink->breadcrumb(Breadcrumb::refreshStarted);
-    if (isCurrent(generation))
-        setBanner(std::nullopt);
-    setProgressMessage(QStringLiteral("Reading apps from ") + deviceProvider->descriptor().name + u'\u2026');
+    if (isCurrent(run->generation))
+        state.setBanner(std::nullopt);
+    state.setProgressMessage(QStringLiteral("Reading apps from ") + run->provider->descriptor().name + u'\u2026');
 
     // What earlier runs saved lands before this one reads, so the files on
     // disk never lag behind a newer read.
     const QFuture<void> saved = stateFilesWritten();
     co_await saved;
     if (!self)
-        co_return;
+        co_return false;
 
-    QList<InstalledApp> apps;
     std::exception_ptr readError;
     try {
-        QCoro::Task<QList<InstalledApp>> reading = deviceProvider->apps(true);
-        apps = co_await std::move(reading);
+        QCoro::Task<QList<InstalledApp>> reading = run->provider->apps(true);
+        run->apps = co_await std::move(reading);
     } catch (...) {
         readError = std::current_exception();
     }
     if (!self)
-        co_return;
+        co_return false;
     if (readError) {
         // The table keeps what it showed; only the banner says what failed.
-        if (isCurrent(generation)) {
-            setBanner(userFacingMessage(readError));
-            setTrustPrompt(std::nullopt);
+        if (isCurrent(run->generation)) {
+            state.setBanner(userFacingMessage(readError));
+            state.setTrustPrompt(std::nullopt);
             reportReadFailure(readError);
         }
-        co_return;
+        co_return false;
     }
-    if (!isCurrent(generation))
-        co_return;
+    if (!isCurrent(run->generation))
+        co_return false;
 
     // Rebuilds the lookup client when the country changes, so the store pass
     // below already asks the device's own storefront.
-    setDeviceStorefront(Storefronts::detect(apps));
-    const QDateTime now = m_now();
+    state.setDeviceStorefront(Storefronts::detect(run->apps));
+    run->now = state.now();
 
-    const std::shared_ptr<LocalHistoryStore> store = historyStore(*deviceID);
-    QCoro::Task<QHash<QString, HistoryEntry>> recording = store->record(apps, now);
-    const QHash<QString, HistoryEntry> history = co_await std::move(recording);
-    if (!self || !isCurrent(generation))
-        co_return;
+    const std::shared_ptr<LocalHistoryStore> store = historyStore(run->deviceID);
+    QCoro::Task<QHash<QString, HistoryEntry>> recording = store->record(run->apps, run->now);
+    run->history = co_await std::move(recording);
+    if (!self || !isCurrent(run->generation))
+        co_return false;
 
-    // Rows are built with the thresholds of the moment, never a copy from
-    // before a wait: the user may change them while the run is suspended.
-    QSet<QString> installedIDs;
-    for (const InstalledApp &app : std::as_const(apps))
-        installedIDs.insert(app.bundleID);
-    const QHash<QString, AppSizes> startSizes = m_measuredSizes;
-
+    for (const InstalledApp &app : std::as_const(run->apps))
+        run->installedIDs.insert(app.bundleID);
+    run->sizes = state.m_measuredSizes;
     // The previous statuses keep the table steady until the store answers.
-    QHash<QString, StoreStatus> statuses;
-    if (m_settings.checkAppStore) {
-        for (const AppRow &row : std::as_const(m_rows)) {
-            if (installedIDs.contains(row.app.bundleID))
-                statuses.insert(row.app.bundleID, row.store);
+    if (state.m_settings.checkAppStore) {
+        for (const AppRow &row : state.rows()) {
+            if (run->installedIDs.contains(row.app.bundleID))
+                run->statuses.insert(row.app.bundleID, row.store);
         }
     }
-    setRows(AppRow::makeRows(apps, statuses, history, startSizes, now, m_settings.thresholds));
+    publishRows(*run);
+    co_return true;
+}
 
-    if (m_settings.checkAppStore) {
-        setProgressMessage(QStringLiteral("Checking the App Store\u2026"));
-        QHash<QString, InstalledApp> installed;
-        QStringList candidates;
-        for (const InstalledApp &app : std::as_const(apps)) {
-            installed.insert(app.bundleID, app);
-            if (app.isStoreCandidate())
-                candidates.append(app.bundleID);
-        }
-        // The lookup works on its own turn of the event loop: with a warm
-        // cache it answers without suspending, and the rows just set would
-        // otherwise wait for it, and for all that follows, to be painted.
-        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-        if (!self)
-            co_return;
-        // The client of this moment: the storefront just detected may have
-        // replaced the one that was current when the run started.
-        const std::shared_ptr<AppStoreLookup> client = m_lookup;
-        QCoro::Task<QHash<QString, StoreStatus>> lookingUp =
-            client->statuses(candidates, mode == RefreshMode::full, installed, token);
-        statuses = co_await std::move(lookingUp);
-        if (!self || !isCurrent(generation))
-            co_return;
+// Asks the App Store for the candidates' statuses, when the settings say so.
+QCoro::Task<bool> RefreshController::lookUp(std::shared_ptr<RefreshRun> run)
+{
+    AppState &state = m_state;
+    const QPointer<AppState> self(&state);
+    if (!state.m_settings.checkAppStore)
+        co_return true;
 
-        setRows(AppRow::makeRows(apps, statuses, history, startSizes, now, m_settings.thresholds));
-        const qint64 unanswered = std::count(statuses.cbegin(), statuses.cend(), StoreStatus::notChecked());
-        if (unanswered > 0) {
-            TelemetrySink *sink = telemetrySink();
-            if (sink)
-                sink->recordError(AppStoreLookupFailed(unanswered), ErrorContext::appStoreLookup);
-            AppLog::report(AppLog::Level::warning, LogMessage::appStoreLookupsFailed, sink);
-        }
+    state.setProgressMessage(QStringLiteral("Checking the App Store\u2026"));
+    QHash<QString, InstalledApp> installed;
+    QStringList candidates;
+    for (const InstalledApp &app : std::as_const(run->apps)) {
+        installed.insert(app.bundleID, app);
+        if (app.isStoreCandidate())
+            candidates.append(app.bundleID);
     }
+    // The lookup works on its own turn of the event loop: with a warm
+    // cache it answers without suspending, and the rows just set would
+    // otherwise wait for it, and for all that follows, to be painted.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    if (!self)
+        co_return false;
+    // The client of this moment: the storefront just detected may have
+    // replaced the one that was current when the run started.
+    const std::shared_ptr<AppStoreLookup> client = state.m_lookup;
+    QCoro::Task<QHash<QString, StoreStatus>> lookingUp =
+        client->statuses(candidates, run->mode == RefreshMode::full, installed, run->token);
+    run->statuses = co_await std::move(lookingUp);
+    if (!self || !isCurrent(run->generation))
+        co_return false;
+
+    publishRows(*run);
+    const qint64 unanswered = std::count(run->statuses.cbegin(), run->statuses.cend(), StoreStatus::notChecked());
+    if (unanswered > 0) {
+        TelemetrySink *sink = state.telemetrySink();
+        if (sink)
+            sink->recordError(AppStoreLookupFailed(unanswered), ErrorContext::appStoreLookup);
+        AppLog::report(AppLog::Level::warning, LogMessage::appStoreLookupsFailed, sink);
+    }
+    co_return true;
+}
+
+// Measures the sizes a full run asks for, or those not known yet, a chunk at
+// a time, and saves them.
+QCoro::Task<bool> RefreshController::measure(std::shared_ptr<RefreshRun> run)
+{
+    AppState &state = m_state;
+    const QPointer<AppState> self(&state);
 
     QStringList sizeIDs;
-    for (const InstalledApp &app : std::as_const(apps)) {
-        if (mode == RefreshMode::full || !startSizes.contains(app.bundleID))
+    for (const InstalledApp &app : std::as_const(run->apps)) {
+        if (run->mode == RefreshMode::full || !run->sizes.contains(app.bundleID))
             sizeIDs.append(app.bundleID);
     }
     const qint64 total = sizeIDs.size();
 
     if (total == 0) {
-        setMeasuredSizes(onlyInstalled(startSizes, installedIDs));
+        state.setMeasuredSizes(onlyInstalled(run->sizes, run->installedIDs));
         // Without a date there is nothing measured worth writing down.
-        if (m_sizesMeasuredAt)
-            saveMeasuredSizes(*deviceID);
-        setRows(AppRow::makeRows(apps, statuses, history, startSizes, now, m_settings.thresholds));
-    } else {
-        QHash<QString, AppSizes> accumulated = startSizes;
-        qint64 done = 0;
-        // One request at a time: the device answers size requests one by one anyway.
-        for (qsizetype offset = 0; offset < sizeIDs.size(); offset += sizeChunk) {
-            const QStringList chunk = sizeIDs.mid(offset, sizeChunk);
-            setProgressMessage(measuringText(done, total));
-            QHash<QString, AppSizes> measured;
-            try {
-                QCoro::Task<QHash<QString, AppSizes>> measuring = deviceProvider->sizes(chunk);
-                measured = co_await std::move(measuring);
-            } catch (...) {
-                // A failed chunk only leaves its apps with their earlier sizes.
-            }
-            if (!self || !isCurrent(generation))
-                co_return;
-            accumulated.insert(measured);
-            done += chunk.size();
-            setMeasuredSizes(onlyInstalled(accumulated, installedIDs));
-            setRows(AppRow::makeRows(apps, statuses, history, accumulated, now, m_settings.thresholds));
-        }
-        if (mode == RefreshMode::full || !m_sizesMeasuredAt)
-            setSizesMeasuredAt(now);
-        setMeasuredSizes(onlyInstalled(accumulated, installedIDs));
-        saveMeasuredSizes(*deviceID);
-        setRows(AppRow::makeRows(apps, statuses, history, accumulated, now, m_settings.thresholds));
+        if (state.sizesMeasuredAt())
+            saveMeasuredSizes(run->deviceID);
+        publishRows(*run);
+        co_return true;
     }
 
-    setLastRefresh(now);
-    setTrustPrompt(std::nullopt);
+    qint64 done = 0;
+    // One request at a time: the device answers size requests one by one anyway.
+    for (qsizetype offset = 0; offset < sizeIDs.size(); offset += sizeChunk) {
+        const QStringList chunk = sizeIDs.mid(offset, sizeChunk);
+        state.setProgressMessage(measuringText(done, total));
+        QHash<QString, AppSizes> measured;
+        try {
+            QCoro::Task<QHash<QString, AppSizes>> measuring = run->provider->sizes(chunk);
+            measured = co_await std::move(measuring);
+        } catch (...) {
+            // A failed chunk only leaves its apps with their earlier sizes.
+        }
+        if (!self || !isCurrent(run->generation))
+            co_return false;
+        run->sizes.insert(measured);
+        done += chunk.size();
+        state.setMeasuredSizes(onlyInstalled(run->sizes, run->installedIDs));
+        publishRows(*run);
+    }
+    if (run->mode == RefreshMode::full || !state.sizesMeasuredAt())
+        state.setSizesMeasuredAt(run->now);
+    state.setMeasuredSizes(onlyInstalled(run->sizes, run->installedIDs));
+    saveMeasuredSizes(run->deviceID);
+    publishRows(*run);
+    co_return true;
+}
 
+// Sends the device-connected event the first time this run of the program
+// completes a read of the device.
+void RefreshController::report(const RefreshRun &run)
+{
     // Remembered before the sink is asked: a device first read while sharing
     // is off is not reported later in the same run of the program.
-    if (m_reportedDevices.contains(*deviceID))
-        co_return;
-    QSet<QString> reported = m_reportedDevices;
-    reported.insert(*deviceID);
-    setReportedDevices(std::move(reported));
+    if (m_reportedDevices.contains(run.deviceID))
+        return;
+    m_reportedDevices.insert(run.deviceID);
 
-    const QList<DeviceDescriptor> listed = devices();
-    const auto descriptor = std::find_if(listed.cbegin(), listed.cend(), [this](const DeviceDescriptor &device) {
-        return device.id == m_selectedDeviceID;
-    });
+    const QList<DeviceDescriptor> listed = m_state.devices();
+    const std::optional<QString> selected = m_state.selectedDeviceID();
+    const auto descriptor = std::find_if(listed.cbegin(), listed.cend(),
+                                         [&selected](const DeviceDescriptor &device) { return device.id == selected; });
     if (descriptor == listed.cend())
-        co_return;
-    TelemetrySink *sink = telemetrySink();
+        return;
+    TelemetrySink *sink = m_state.telemetrySink();
     if (!sink)
-        co_return;
+        return;
     sink->breadcrumb(Breadcrumb::deviceConnected);
     sink->capture(TelemetryEvent::deviceConnected(DeviceSummary{
         descriptor->kind,
         descriptor->model,
         descriptor->osVersion,
-        rowCount(AppTab::all()),
-        rowCount(AppTab::status(Staleness::abandoned)),
-        rowCount(AppTab::status(Staleness::stale)),
-        rowCount(AppTab::status(Staleness::notOnStore)),
-        rowCount(AppTab::status(Staleness::updateAvailable)),
-        rowCount(AppTab::status(Staleness::offloaded)),
+        m_state.rowCount(AppTab::all()),
+        m_state.rowCount(AppTab::status(Staleness::abandoned)),
+        m_state.rowCount(AppTab::status(Staleness::stale)),
+        m_state.rowCount(AppTab::status(Staleness::notOnStore)),
+        m_state.rowCount(AppTab::status(Staleness::updateAvailable)),
+        m_state.rowCount(AppTab::status(Staleness::offloaded)),
     }));
 }
 
-std::shared_ptr<LocalHistoryStore> AppState::historyStore(const QString &deviceID) const
+std::shared_ptr<LocalHistoryStore> RefreshController::historyStore(const QString &deviceID) const
 {
-    const QString file = m_historyDirectory ? LocalHistoryStore::filePathIn(*m_historyDirectory, deviceID)
-                                            : LocalHistoryStore::defaultFilePath(deviceID, m_paths);
+    const QString file = m_state.m_historyDirectory
+                             ? LocalHistoryStore::filePathIn(*m_state.m_historyDirectory, deviceID)
+                             : LocalHistoryStore::defaultFilePath(deviceID, m_state.m_paths);
     return std::make_shared<LocalHistoryStore>(file);
 }
 
-void AppState::reportReadFailure(const std::exception_ptr &error)
+void RefreshController::reportReadFailure(const std::exception_ptr &error)
 {
-    TelemetrySink *sink = telemetrySink();
+    TelemetrySink *sink = m_state.telemetrySink();
     recordError(sink, error, ErrorContext::deviceRead);
     AppLog::report(AppLog::Level::warning, LogMessage::deviceReadFailed, sink);
 }
 
-void AppState::saveMeasuredSizes(const QString &deviceID)
+void RefreshController::saveMeasuredSizes(const QString &deviceID)
 {
-    if (!m_sizesMeasuredAt)
+    const std::optional<QDateTime> measuredAt = m_state.sizesMeasuredAt();
+    if (!measuredAt)
         return;
     // Encoded and written on the file writer, in order after earlier saves;
     // the run waits for it only at its end. A failure is dropped there: the
     // sizes in memory stand, and the next finished size pass writes again.
-    writeStateFile([cache = MeasuredSizesCache{*m_sizesMeasuredAt, m_measuredSizes},
-                                      folder = measuredSizesFolder(), deviceID] { cache.save(folder, deviceID); });
+    writeStateFile([cache = MeasuredSizesCache{*measuredAt, m_state.m_measuredSizes},
+                    folder = m_state.measuredSizesFolder(), deviceID] { cache.save(folder, deviceID); });
 }
 
 } // namespace brindlecap

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app_state.h"
+#include "refresh_controller.h"
 
 namespace brindlecap::test {
 
@@ -52,14 +53,14 @@ public:
     void deviceDisconnected() { m_state.deviceDisconnected(); }
 
     // Refresh bookkeeping.
-    qint64 refreshGeneration() const { return m_state.m_refreshGeneration; }
-    std::shared_ptr<RefreshTicket> refreshTask() const { return m_state.m_refreshTask; }
-    qint64 inFlightRefreshes() const { return m_state.m_inFlightRefreshes; }
-    QSet<QString> reportedDevices() const { return m_state.m_reportedDevices; }
+    qint64 refreshGeneration() const { return m_state.m_refresh->generation(); }
+    std::shared_ptr<RefreshTicket> refreshTask() const { return m_state.m_refresh->ticket(); }
+    qint64 inFlightRefreshes() const { return m_state.m_refresh->inFlight(); }
+    QSet<QString> reportedDevices() const { return m_state.m_refresh->reportedDevices(); }
     // refresh() calls so far, and the runs that have begun; a posted run
     // begins on a later turn of the event loop.
-    qint64 refreshesAsked() const { return m_state.m_runsAsked; }
-    qint64 runsStarted() const { return m_state.m_runsBegun; }
+    qint64 refreshesAsked() const { return m_state.m_refresh->runsAsked(); }
+    qint64 runsStarted() const { return m_state.m_refresh->runsBegun(); }
 
 private:
     AppState &m_state;
