@@ -5,7 +5,6 @@
 #include "refresh_controller.h"
 
 #include "app_state.h"
-
 #include "app_store_lookup.h"
 #include "app_store_lookup_failed.h"
 #include "local_history_store.h"
