@@ -166,7 +166,7 @@ public:
     void endRefresh();
     // Whether a run of this generation may still change the state.
     bool isCurrent(qint64 generation) const { return generation == m_refreshGeneration; }
-    // A new store over the device's history file, loaded at once.
+    // A new store over the device's history file, read by its first record.
     std::shared_ptr<LocalHistoryStore> historyStore(const QString &deviceID) const;
     void reportReadFailure(const std::exception_ptr &error);
 

@@ -241,7 +241,7 @@ std::shared_ptr<LocalHistoryStore> AppState::historyStore(const QString &deviceI
 {
     const QString file = m_historyDirectory ? LocalHistoryStore::filePathIn(*m_historyDirectory, deviceID)
                                             : LocalHistoryStore::defaultFilePath(deviceID, m_paths);
-    return std::make_shared<LocalHistoryStore>(file);
+    return std::make_shared<LocalHistoryStore>(file, LocalHistoryStore::Loading::onFirstRecord);
 }
 
 void AppState::reportReadFailure(const std::exception_ptr &error)
