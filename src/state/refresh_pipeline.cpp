@@ -11,17 +11,16 @@
 #include "app_store_lookup.h"
 #include "app_store_lookup_failed.h"
 #include "local_history_store.h"
+#include "queued_events.h"
 #include "state_file_writer.h"
 #include "storefronts.h"
 #include "telemetry_sink.h"
 #include "user_facing_message.h"
 
 #include <QCoro/QCoroFuture>
-#include <QCoro/QCoroTimer>
 #include <QPointer>
 
 #include <algorithm>
-#include <chrono>
 
 namespace brindlecap {
 
@@ -137,10 +136,10 @@ QCoro::Task<void> AppState::performRefresh(qint64 generation, RefreshMode mode, 
             if (app.isStoreCandidate())
                 candidates.append(app.bundleID);
         }
-        // The lookup works on its own turn of the event loop: with a warm
-        // cache it answers without suspending, and the rows just set would
-        // otherwise wait for it, and for all that follows, to be painted.
-        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        // The rows just set are painted first: with a warm cache the lookup
+        // answers without suspending, and they would otherwise wait for it,
+        // and for all that follows.
+        co_await afterQueuedEvents();
         if (!self)
             co_return;
         // The client of this moment: the storefront just detected may have
