@@ -45,6 +45,9 @@ struct RowFilter {
     bool accepts(const AppRow &row) const;
 };
 
+// What an in-place change of rows touched: whole rows, or only their sizes.
+enum class RowUpdate { values, sizes };
+
 // What AppState is built from; every member left empty takes the
 // application's default.
 struct AppStateOptions {
@@ -101,8 +104,15 @@ public:
     void setSelectedDeviceID(std::optional<QString> value);
     std::optional<QDateTime> sizesMeasuredAt() const { return m_sizesMeasuredAt; }
     void setSizesMeasuredAt(std::optional<QDateTime> value);
-    QList<AppRow> rows() const { return m_rows; }
+    const QList<AppRow> &rows() const { return m_rows; }
+    // Rows of the same apps in the same order are compared one by one, and
+    // rowsUpdated names those that changed before rowsChanged is signalled.
     void setRows(QList<AppRow> value);
+    // Gives the rows of these apps their measured sizes in place, each
+    // replacing the row's sizes as a whole; sizes take no part in a row's
+    // class. Rows that changed are named by rowsUpdated, then rowsChanged is
+    // signalled. Entries that match no row are ignored.
+    void updateRowSizes(const QHash<QString, AppSizes> &sizes);
     bool isLoading() const { return m_isLoading; }
     void setIsLoading(bool value);
     std::optional<QString> progressMessage() const { return m_progressMessage; }
@@ -220,6 +230,10 @@ signals:
     void selectedDeviceIDChanged();
     void sizesMeasuredAtChanged();
     void rowsChanged();
+    // Only these positions of rows changed, the apps and their order staying;
+    // rowsChanged follows at once. Lets a view keep its place and touch only
+    // those rows.
+    void rowsUpdated(const QList<qsizetype> &positions, RowUpdate update);
     void isLoadingChanged();
     void progressMessageChanged();
     void bannerChanged();

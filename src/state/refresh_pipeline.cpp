@@ -168,12 +168,15 @@ QCoro::Task<void> AppState::performRefresh(qint64 generation, RefreshMode mode, 
     }
     const qint64 total = sizeIDs.size();
 
+    // The rows already hold the sizes known at the start, and each chunk
+    // below gives its rows their new ones in place: a size changes no order
+    // and no class, and thousands of rows built again per chunk would stall
+    // the window.
     if (total == 0) {
         setMeasuredSizes(onlyInstalled(startSizes, installedIDs));
         // Without a date there is nothing measured worth writing down.
         if (m_sizesMeasuredAt)
             saveMeasuredSizes(*deviceID);
-        setRows(AppRow::makeRows(apps, statuses, history, startSizes, now, m_settings.thresholds));
     } else {
         QHash<QString, AppSizes> accumulated = startSizes;
         qint64 done = 0;
@@ -193,13 +196,12 @@ QCoro::Task<void> AppState::performRefresh(qint64 generation, RefreshMode mode, 
             accumulated.insert(measured);
             done += chunk.size();
             setMeasuredSizes(onlyInstalled(accumulated, installedIDs));
-            setRows(AppRow::makeRows(apps, statuses, history, accumulated, now, m_settings.thresholds));
+            updateRowSizes(measured);
         }
         if (mode == RefreshMode::full || !m_sizesMeasuredAt)
             setSizesMeasuredAt(now);
         setMeasuredSizes(onlyInstalled(accumulated, installedIDs));
         saveMeasuredSizes(*deviceID);
-        setRows(AppRow::makeRows(apps, statuses, history, accumulated, now, m_settings.thresholds));
     }
 
     setLastRefresh(now);
