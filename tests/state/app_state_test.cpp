@@ -1,6 +1,8 @@
 #include "app_state_fixture.h"
 #include "case_name.h"
 #include "lookup_cache.h"
+#include "mobile_device_error.h"
+#include "qt_print.h"
 #include "url_session_http_client.h"
 
 #include <QSignalSpy>
@@ -467,21 +469,62 @@ TEST_F(AppStateTest, ARunPostedToADeletedStateNeverRuns)
     EXPECT_TRUE(deviceA->calls().isEmpty());
 }
 
-TEST_F(AppStateTest, LoadingEndsOnlyWithTheLastRun)
+// Two runs in flight, each held at its read: the first superseded by the
+// second. Loading lasts until the last of them ends, whichever that is. The
+// current run's read fails once let through, so that its end shows in the
+// banner and leaves nothing to write.
+struct OverlapCase {
+    std::string name;
+    bool currentEndsFirst;
+};
+
+void PrintTo(const OverlapCase &c, std::ostream *os)
 {
+    *os << c.name;
+}
+
+class OverlappingRuns : public AppStateTest, public ::testing::WithParamInterface<OverlapCase>
+{
+};
+
+TEST_P(OverlappingRuns, LoadingEndsOnlyWithTheLastRun)
+{
+    using Op = FakeDeviceProvider::Op;
+    Gate superseded;
+    Gate current;
+    deviceA->hold(Op::apps, &superseded);
+    deviceA->hold(Op::apps, &current);
+    deviceA->failNext(Op::apps, nullptr);
+    deviceA->failNext(Op::apps, std::make_exception_ptr(MobileDeviceError(0xe8000016, "kAMDDeviceLocked", "")));
     makeState();
-    state->setInFlightRefreshes(2);
-    state->setIsLoading(true);
-    state->setProgressMessage(QStringLiteral("Measuring sizes\u2026"));
+    QList<bool> loading;
+    QObject::connect(state.get(), &AppState::isLoadingChanged, state.get(),
+                     [&] { loading.append(state->isLoading()); });
 
-    state->endRefresh();
+    state->setSelectedDeviceID(QStringLiteral("A"));
+    ASSERT_TRUE(spinUntil([this] { return deviceA->waiting() == 1; }));
+    state->refresh(RefreshMode::incremental);
+    ASSERT_TRUE(spinUntil([this] { return deviceA->waiting() == 2; }));
+
+    const bool currentFirst = GetParam().currentEndsFirst;
+    (currentFirst ? current : superseded).open();
+    if (currentFirst)
+        ASSERT_TRUE(spinUntil([this] { return state->banner().has_value(); })) << "the current run's end";
+    else
+        ASSERT_TRUE(spinUntil([this] { return deviceA->waiting() == 1; })) << "the superseded run's end";
     EXPECT_TRUE(state->isLoading());
-    EXPECT_EQ(state->progressMessage(), QStringLiteral("Measuring sizes\u2026"));
+    EXPECT_EQ(state->progressMessage(), QStringLiteral("Reading apps from Anna's iPhone\u2026"));
 
-    state->endRefresh();
+    (currentFirst ? superseded : current).open();
+    settle();
     EXPECT_FALSE(state->isLoading());
     EXPECT_EQ(state->progressMessage(), std::nullopt);
-    EXPECT_EQ(state->inFlightRefreshes(), 0);
+    EXPECT_EQ(loading, (QList<bool>{true, false})) << "on once, off once";
 }
+
+INSTANTIATE_TEST_SUITE_P(Orders, OverlappingRuns,
+                         ::testing::Values(OverlapCase{"superseded run ends first", false},
+                                           OverlapCase{"current run ends first", true}),
+                         [](const auto &info) { return caseName(info.param.name, info.index); });
 
 } // namespace

@@ -117,7 +117,8 @@ protected:
 
     std::unique_ptr<AppTable> makeTable(QSize size = QSize(1400, 500))
     {
-        auto table = std::make_unique<AppTable>(fixture.env(), [this](QStringList ids) { deleted << ids; });
+        auto table = std::make_unique<AppTable>(fixture.env());
+        QObject::connect(table.get(), &AppTable::deleteRequested, [this](const QStringList &ids) { deleted << ids; });
         table->resize(size);
         showAndActivate(*table);
         return table;
@@ -679,7 +680,21 @@ TEST_F(AppTableTest, RunsOnFollowsTheSelectedDevice)
         return indexOf(*table, catalogue::iPhoneOnly, AppColumn::deviceFamily).data().toString();
     };
     EXPECT_EQ(runsOn(), QStringLiteral("iPhone only"));
-    QSignalSpy changes(table->tableModel(), &QAbstractItemModel::dataChanged);
+    // What the view is told at the moment the device changes, before the
+    // state swaps in the new device's rows: the column alone, every row of
+    // it, with the new text already in place.
+    const QAbstractItemModel *model = table->tableModel();
+    struct Change {
+        QModelIndex from;
+        QModelIndex to;
+        int rows;
+        QString runsOn;
+    };
+    QList<Change> changes;
+    QObject::connect(model, &QAbstractItemModel::dataChanged, table.get(),
+                     [&](const QModelIndex &from, const QModelIndex &to) {
+                         changes.append({from, to, model->rowCount(), runsOn()});
+                     });
     const std::vector<std::pair<QString, QString>> cases = {
         {devices::adasIPad, QStringLiteral("iPhone only \u00B7 compatibility mode")},
         {devices::iPhone16, QStringLiteral("iPhone only")},
@@ -687,12 +702,21 @@ TEST_F(AppTableTest, RunsOnFollowsTheSelectedDevice)
         {QStringLiteral("gone"), QStringLiteral("iPhone only")},
     };
     for (const auto &[device, expected] : cases) {
+        SCOPED_TRACE(device.toStdString());
+        changes.clear();
         fixture.state().setSelectedDeviceID(device);
+        const auto change = std::find_if(changes.cbegin(), changes.cend(), [](const Change &c) {
+            return c.from.column() == int(AppColumn::deviceFamily) && c.to.column() == int(AppColumn::deviceFamily);
+        });
+        ASSERT_NE(change, changes.cend()) << "no change of the device-family column alone";
+        EXPECT_EQ(change->from.row(), 0);
+        EXPECT_EQ(change->to.row(), change->rows - 1);
+        EXPECT_EQ(change->runsOn, expected);
+
         fixture.settle();
         fixture.state().setRows(catalogueRows(fixture.now()));
-        EXPECT_EQ(runsOn(), expected) << device.toStdString();
+        EXPECT_EQ(runsOn(), expected);
     }
-    EXPECT_FALSE(changes.isEmpty());
 }
 
 // --- Column layout -----------------------------------------------------------
