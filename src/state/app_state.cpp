@@ -246,8 +246,7 @@ QCoro::Task<void> AppState::runRefresh(qint64 generation, RefreshMode mode, Canc
     const QPointer<AppState> self(this);
     // Nobody awaits this task: an exception left in it would be lost, and
     // the loading state would never end.
-    // The task is made before the co_await, so that no argument is a
-    // temporary held across the suspension (g++ 12 destroys those twice).
+    // Named before the co_await (docs/named-tasks-before-co_await.md).
     QCoro::Task<void> run = performRefresh(generation, mode, token);
     try {
         co_await std::move(run);

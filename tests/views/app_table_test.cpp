@@ -117,7 +117,8 @@ protected:
 
     std::unique_ptr<AppTable> makeTable(QSize size = QSize(1400, 500))
     {
-        auto table = std::make_unique<AppTable>(fixture.env(), [this](QStringList ids) { deleted << ids; });
+        auto table = std::make_unique<AppTable>(fixture.env());
+        QObject::connect(table.get(), &AppTable::deleteRequested, [this](const QStringList &ids) { deleted << ids; });
         table->resize(size);
         showAndActivate(*table);
         return table;

@@ -56,7 +56,7 @@ QStringList ids(const QList<AppRow> &rows)
 }
 
 // Ada's iPhone with rows Alpha, Beta and Gamma on screen, and a sheet that
-// records every call of its callback.
+// records every outcome it reports.
 class DeleteSheetTest : public testing::Test
 {
 protected:
@@ -73,13 +73,11 @@ protected:
     // Parented to `parent` when given; deleted on close like the window's.
     QPointer<DeleteSheet> openSheet(QStringList bundleIDs, QWidget *parent = nullptr)
     {
-        auto *sheet = new DeleteSheet(
-            fx.env(), std::move(bundleIDs),
-            [this](QList<DeleteOutcome> outcomes) {
-                finished.append(outcomes);
-                events.append(QStringLiteral("onFinished"));
-            },
-            parent);
+        auto *sheet = new DeleteSheet(fx.env(), std::move(bundleIDs), parent);
+        QObject::connect(sheet, &DeleteSheet::deleteFinished, &window, [this](const QList<DeleteOutcome> &outcomes) {
+            finished.append(outcomes);
+            events.append(QStringLiteral("deleteFinished"));
+        });
         sheet->setAttribute(Qt::WA_DeleteOnClose);
         sheet->setWindowModality(Qt::WindowModal);
         // As the window does it: queued, to a receiver that outlives the sheet.
@@ -197,8 +195,8 @@ TEST_F(DeleteSheetTest, HoldsWhileRunningAndHandsTheOutcomesOverOnce)
     gate.open();
     ASSERT_TRUE(spinUntil([&] { return events.size() == 2; }));
     EXPECT_TRUE(sheet.isNull() || !sheet->isVisible());
-    // The queued reaction to finished() runs after the callback.
-    EXPECT_EQ(events, (QStringList{QStringLiteral("onFinished"), QStringLiteral("finished")}));
+    // The queued reaction to finished() runs after the report.
+    EXPECT_EQ(events, (QStringList{QStringLiteral("deleteFinished"), QStringLiteral("finished")}));
     ASSERT_EQ(finished.size(), 1);
     EXPECT_EQ(finished.first(), (QList<DeleteOutcome>{DeleteOutcome{a, QStringLiteral("Alpha"), std::nullopt},
                                                       DeleteOutcome{b, QStringLiteral("Beta"), std::nullopt}}));

@@ -29,7 +29,7 @@ void showCatalogueWithArtwork(ViewFixture &fixture)
 
 std::function<std::unique_ptr<QWidget>()> tableOf(ViewFixture &fixture)
 {
-    return [&fixture] { return std::make_unique<AppTable>(fixture.env(), [](const QStringList &) {}); };
+    return [&fixture] { return std::make_unique<AppTable>(fixture.env()); };
 }
 
 TEST(TableGallery, DefaultColumns)
