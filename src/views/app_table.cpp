@@ -166,7 +166,7 @@ void AppTable::saveColumns(const ColumnLayout &layout)
 {
     // No sync(): a resize sends many changes, and the application flushes
     // what is pending when it quits.
-    ColumnCustomizationStore::save(m_env.state->defaults(), layout);
+    ColumnCustomizationStore::save(m_env.state->userDefaults(), layout);
 }
 
 void AppTable::mousePressEvent(QMouseEvent *event)
@@ -195,7 +195,7 @@ void AppTable::mouseReleaseEvent(QMouseEvent *event)
 
 void AppTable::restoreColumns()
 {
-    const AppliedColumnLayout applied = applyColumnLayout(ColumnCustomizationStore::load(m_env.state->defaults()));
+    const AppliedColumnLayout applied = applyColumnLayout(ColumnCustomizationStore::load(m_env.state->userDefaults()));
     const QScopedValueRollback restoring(m_restoring, true);
     QHeaderView *header = horizontalHeader();
     for (int logical = 0; logical < appColumnCount; ++logical) {

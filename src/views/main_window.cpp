@@ -108,7 +108,7 @@ MainWindow::MainWindow(const ViewEnvironment &env, AppUpdater *updater, QWidget 
         connect(state, signal, this, &MainWindow::syncTopBar);
     for (auto signal : {&AppState::isLoadingChanged, &AppState::selectedDeviceIDChanged})
         connect(state, signal, this, &MainWindow::syncLoading);
-    for (auto signal : {&AppState::lastRefreshChanged, &AppState::sizesMeasuredAtChanged, &AppState::settingsChanged,
+    for (auto signal : {&AppState::lastRefreshChanged, &AppState::sizesMeasuredAtChanged, &AppState::appSettingsChanged,
                         &AppState::deviceStorefrontChanged, &AppState::devicesChanged,
                         &AppState::selectedDeviceIDChanged})
         connect(state, signal, this, &MainWindow::syncRefreshTooltip);
@@ -246,7 +246,7 @@ void MainWindow::showEvent(QShowEvent *event)
 
 void MainWindow::restorePlace(const QList<QRect> &screens)
 {
-    const std::optional<WindowPlace> stored = WindowPlaceStore::load(m_env.state->defaults());
+    const std::optional<WindowPlace> stored = WindowPlaceStore::load(m_env.state->userDefaults());
     setGeometry(openingGeometry(stored ? std::optional(stored->geometry) : std::nullopt, screens, kDefaultSize));
     if (!stored)
         return;
@@ -270,7 +270,7 @@ void MainWindow::savePlace()
 {
     if (m_inspector->isVisible())
         m_inspectorWidth = m_splitter->sizes().value(1, m_inspectorWidth);
-    WindowPlaceStore::save(m_env.state->defaults(),
+    WindowPlaceStore::save(m_env.state->userDefaults(),
                            WindowPlace{normalGeometry(), isMaximized(), m_inspectorWidth});
 }
 
@@ -278,7 +278,7 @@ void MainWindow::firstAppearance()
 {
     AppState *state = m_env.state;
     state->registry()->start();
-    state->recordLaunch(m_updater ? m_updater->automaticallyChecksForUpdates() : false, state->defaults());
+    state->recordLaunch(m_updater ? m_updater->automaticallyChecksForUpdates() : false, state->userDefaults());
     setInspectorShown(true);
 }
 

@@ -113,7 +113,7 @@ class AppTableTest : public testing::Test
 protected:
     void SetUp() override { fixture.showCatalogue(); }
 
-    void setRows(QList<AppRow> rows) { fixture.state().setRows(std::move(rows)); }
+    void setRows(QList<AppRow> rows) { internals(fixture.state()).setRows(std::move(rows)); }
 
     std::unique_ptr<AppTable> makeTable(QSize size = QSize(1400, 500))
     {
@@ -666,7 +666,7 @@ TEST_F(AppTableTest, RunsOnFollowsTheSelectedDevice)
         EXPECT_EQ(change->runsOn, expected);
 
         fixture.settle();
-        fixture.state().setRows(catalogueRows(fixture.now()));
+        internals(fixture.state()).setRows(catalogueRows(fixture.now()));
         EXPECT_EQ(runsOn(), expected);
     }
 }
@@ -677,7 +677,7 @@ TEST_F(AppTableTest, ATableWithNoStoredLayoutWritesNothing)
 {
     auto table = makeTable();
     setRows({named(QStringLiteral("x"))});
-    EXPECT_FALSE(fixture.state().defaults().contains(ColumnCustomizationStore::key()));
+    EXPECT_FALSE(fixture.state().userDefaults().contains(ColumnCustomizationStore::key()));
     EXPECT_EQ(table->horizontalHeader()->sectionSize(0), 280);
     EXPECT_TRUE(table->horizontalHeader()->isSectionHidden(int(AppColumn::developer)));
 }
@@ -697,7 +697,7 @@ TEST_F(AppTableTest, TheLayoutComesBackInANewTable)
         header->resizeSection(latest, 170);
         showColumn(*table, AppColumn::latestRelease, false);
     }
-    EXPECT_EQ(ColumnCustomizationStore::load(fixture.state().defaults()).columns.size(), appColumnCount);
+    EXPECT_EQ(ColumnCustomizationStore::load(fixture.state().userDefaults()).columns.size(), appColumnCount);
 
     auto table = makeTable();
     QHeaderView *header = table->horizontalHeader();
@@ -716,7 +716,7 @@ TEST_F(AppTableTest, AResizeBelowTheMinimumSnapsBack)
     QHeaderView *header = table->horizontalHeader();
     header->resizeSection(int(AppColumn::version), 30);
     EXPECT_EQ(header->sectionSize(int(AppColumn::version)), 90);
-    const ColumnLayout saved = ColumnCustomizationStore::load(fixture.state().defaults());
+    const ColumnLayout saved = ColumnCustomizationStore::load(fixture.state().userDefaults());
     ASSERT_EQ(saved.columns.size(), appColumnCount);
     EXPECT_EQ(saved.columns.at(int(AppColumn::version)).width, 90);
 }
@@ -737,7 +737,7 @@ TEST_F(AppTableTest, TheColumnMenuListsEveryColumnAndKeepsNameShown)
 
 TEST_F(AppTableTest, AStoredLayoutThatHidesNameStillShowsIt)
 {
-    fixture.state().defaults().setValue(
+    fixture.state().userDefaults().setValue(
         ColumnCustomizationStore::key(),
         QByteArray(R"({"columns":[{"id":"name","position":3,"visible":false,"width":10}]})"));
     auto table = makeTable();
@@ -751,7 +751,7 @@ class AbsurdNameWidth : public AppTableTest, public ::testing::WithParamInterfac
 // still shows at least at its minimum, within what the header allows.
 TEST_P(AbsurdNameWidth, StillShowsNameAtItsMinimumOrMore)
 {
-    fixture.state().defaults().setValue(
+    fixture.state().userDefaults().setValue(
         ColumnCustomizationStore::key(),
         QStringLiteral(R"({"columns":[{"id":"version","position":0,"visible":true,"width":%1},)"
                        R"({"id":"name","position":1,"visible":true,"width":%1}]})")

@@ -66,8 +66,9 @@ protected:
     {
         fx.state().setSelectedDeviceID(deviceID);
         fx.settle();
-        fx.state().setRows({rowOf(removable(a, QStringLiteral("Alpha"))), rowOf(removable(b, QStringLiteral("Beta"))),
-                            rowOf(removable(c, QStringLiteral("Gamma")))});
+        internals(fx.state()).setRows({rowOf(removable(a, QStringLiteral("Alpha"))),
+                                       rowOf(removable(b, QStringLiteral("Beta"))),
+                                       rowOf(removable(c, QStringLiteral("Gamma")))});
     }
 
     // Parented to `parent` when given; deleted on close like the window's.
@@ -138,9 +139,9 @@ TEST_F(DeleteSheetTest, ListsTheKnownRowsInTheStateOrderAndDeletesThem)
 
     // A refresh ending behind the sheet does not change what it deletes.
     const QList<AppRow> shown = fx.state().rows();
-    fx.state().setRows({rowOf(removable(b, QStringLiteral("Beta")))});
+    internals(fx.state()).setRows({rowOf(removable(b, QStringLiteral("Beta")))});
     EXPECT_EQ(ids(sheet->rows()), (QStringList{a, c}));
-    fx.state().setRows(shown);
+    internals(fx.state()).setRows(shown);
 
     part<QPushButton>(sheet, "deleteSheetDelete")->click();
     ASSERT_TRUE(spinUntil([this] { return !finished.isEmpty(); }));
@@ -216,7 +217,7 @@ class DeleteSheetCancel : public DeleteSheetTest, public testing::WithParamInter
 TEST_P(DeleteSheetCancel, ClosesWithoutTouchingTheState)
 {
     const QList<AppRow> rows = fx.state().rows();
-    const qint64 generation = fx.state().refreshGeneration();
+    const qint64 generation = internals(fx.state()).refreshGeneration();
     const qsizetype callsBefore = fx.device->calls().size();
     const QPointer<DeleteSheet> sheet = openSheet({a, b});
 
@@ -230,7 +231,7 @@ TEST_P(DeleteSheetCancel, ClosesWithoutTouchingTheState)
     EXPECT_TRUE(finished.isEmpty());
     EXPECT_EQ(fx.device->calls().size(), callsBefore);
     EXPECT_EQ(fx.state().rows(), rows);
-    EXPECT_EQ(fx.state().refreshGeneration(), generation);
+    EXPECT_EQ(internals(fx.state()).refreshGeneration(), generation);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, DeleteSheetCancel, testing::Values(CancelBy::button, CancelBy::escape),
@@ -287,11 +288,11 @@ protected:
     void removeDevice(const QString &id)
     {
         QList<std::shared_ptr<DeviceProvider>> kept;
-        for (const auto &extra : fx.state().extraTestProviders()) {
+        for (const auto &extra : internals(fx.state()).extraTestProviders()) {
             if (extra->descriptor().id != id)
                 kept.append(extra);
         }
-        fx.state().setExtraTestProviders(kept);
+        internals(fx.state()).setExtraTestProviders(kept);
         fx.state().handleDeviceListChange(fx.state().devices());
     }
 
