@@ -67,7 +67,7 @@ private:
     // The one way a run shows its rows.
     void publishRows(const RefreshRun &run);
 
-    // A new store over the device's history file, loaded at once.
+    // A new store over the device's history file, read by its first record.
     std::shared_ptr<LocalHistoryStore> historyStore(const QString &deviceID) const;
     void reportReadFailure(const std::exception_ptr &error);
     // Writes the measured sizes with their date; nothing without a date. A

@@ -8,17 +8,16 @@
 #include "app_store_lookup.h"
 #include "app_store_lookup_failed.h"
 #include "local_history_store.h"
+#include "queued_events.h"
 #include "state_file_writer.h"
 #include "storefronts.h"
 #include "telemetry_sink.h"
 #include "user_facing_message.h"
 
 #include <QCoro/QCoroFuture>
-#include <QCoro/QCoroTimer>
 #include <QPointer>
 
 #include <algorithm>
-#include <chrono>
 
 namespace brindlecap {
 
@@ -195,10 +194,10 @@ QCoro::Task<bool> RefreshController::lookUp(std::shared_ptr<RefreshRun> run)
         if (app.isStoreCandidate())
             candidates.append(app.bundleID);
     }
-    // The lookup works on its own turn of the event loop: with a warm
-    // cache it answers without suspending, and the rows just set would
-    // otherwise wait for it, and for all that follows, to be painted.
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    // The rows just set are painted first: with a warm cache the lookup
+    // answers without suspending, and they would otherwise wait for it, and
+    // for all that follows.
+    co_await afterQueuedEvents();
     if (!self)
         co_return false;
     // The client of this moment: the storefront just detected may have
@@ -235,12 +234,15 @@ QCoro::Task<bool> RefreshController::measure(std::shared_ptr<RefreshRun> run)
     }
     const qint64 total = sizeIDs.size();
 
+    // The rows already hold the sizes known at the start, and each chunk
+    // below gives its rows their new ones in place: a size changes no order
+    // and no class, and thousands of rows built again per chunk would stall
+    // the window.
     if (total == 0) {
         state.setMeasuredSizes(onlyInstalled(run->sizes, run->installedIDs));
         // Without a date there is nothing measured worth writing down.
         if (state.sizesMeasuredAt())
             saveMeasuredSizes(run->deviceID);
-        publishRows(*run);
         co_return true;
     }
 
@@ -261,13 +263,12 @@ QCoro::Task<bool> RefreshController::measure(std::shared_ptr<RefreshRun> run)
         run->sizes.insert(measured);
         done += chunk.size();
         state.setMeasuredSizes(onlyInstalled(run->sizes, run->installedIDs));
-        publishRows(*run);
+        state.updateRowSizes(measured);
     }
     if (run->mode == RefreshMode::full || !state.sizesMeasuredAt())
         state.setSizesMeasuredAt(run->now);
     state.setMeasuredSizes(onlyInstalled(run->sizes, run->installedIDs));
     saveMeasuredSizes(run->deviceID);
-    publishRows(*run);
     co_return true;
 }
 
@@ -309,7 +310,7 @@ std::shared_ptr<LocalHistoryStore> RefreshController::historyStore(const QString
     const QString file = m_state.m_historyDirectory
                              ? LocalHistoryStore::filePathIn(*m_state.m_historyDirectory, deviceID)
                              : LocalHistoryStore::defaultFilePath(deviceID, m_state.m_paths);
-    return std::make_shared<LocalHistoryStore>(file);
+    return std::make_shared<LocalHistoryStore>(file, LocalHistoryStore::Loading::onFirstRecord);
 }
 
 void RefreshController::reportReadFailure(const std::exception_ptr &error)

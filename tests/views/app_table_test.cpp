@@ -379,6 +379,74 @@ TEST_F(AppTableTest, AnUpdateOfTheSameAppsAnnouncesOnlyTheRowsThatChanged)
     EXPECT_EQ(table->tableModel()->rowAt(2).app.sizes, (AppSizes{30, 30}));
 }
 
+struct SizeUpdateCase {
+    std::string name;
+    AppColumn sortColumn;
+    QStringList shownAfter;
+    bool sortedAgain;
+};
+
+void PrintTo(const SizeUpdateCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class SizeUpdate : public AppTableTest, public testing::WithParamInterface<SizeUpdateCase>
+{
+};
+
+// A size chunk says something new only in the size cells: a table sorted by
+// another column keeps its order without sorting again.
+TEST_P(SizeUpdate, AnnouncesOnlyTheSizeCellsOfItsRows)
+{
+    const SizeUpdateCase &c = GetParam();
+    setRows({sized(QStringLiteral("a"), AppSizes{1, 1}), sized(QStringLiteral("b"), AppSizes{5, 5}),
+             sized(QStringLiteral("c"), AppSizes{9, 9})});
+    auto table = makeTable();
+    table->sortByColumn(int(c.sortColumn), Qt::AscendingOrder);
+    ASSERT_EQ(shownIDs(*table), ids({"a", "b", "c"}));
+    QSignalSpy changes(table->tableModel(), &QAbstractItemModel::dataChanged);
+    QSignalSpy resets(table->tableModel(), &QAbstractItemModel::modelReset);
+    QSignalSpy layouts(table->model(), &QAbstractItemModel::layoutChanged);
+
+    internals(fixture.state()).updateRowSizes({{QStringLiteral("a"), AppSizes{100, 100}}});
+
+    EXPECT_EQ(resets.count(), 0);
+    ASSERT_EQ(changes.count(), 1);
+    const auto from = changes.first().at(0).value<QModelIndex>();
+    const auto to = changes.first().at(1).value<QModelIndex>();
+    EXPECT_EQ(from.row(), 0);
+    EXPECT_EQ(to.row(), 0);
+    EXPECT_EQ(from.column(), int(AppColumn::size));
+    EXPECT_EQ(to.column(), int(AppColumn::dataSize));
+    EXPECT_EQ(table->tableModel()->rowAt(0).app.sizes, (AppSizes{100, 100}));
+    EXPECT_EQ(shownIDs(*table), c.shownAfter);
+    EXPECT_EQ(!layouts.isEmpty(), c.sortedAgain);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AppTable, SizeUpdate,
+    testing::Values(SizeUpdateCase{"sorted by name", AppColumn::name, ids({"a", "b", "c"}), false},
+                    SizeUpdateCase{"sorted by size", AppColumn::size, ids({"b", "c", "a"}), true},
+                    SizeUpdateCase{"sorted by data size", AppColumn::dataSize, ids({"b", "c", "a"}), true}),
+    [](const auto &info) { return caseName(info.param.name, info.index); });
+
+// New values can take a row out of the tab: the table drops it.
+TEST_F(AppTableTest, ARowWhoseNewValuesLeaveTheTabIsNoLongerShown)
+{
+    QList<AppRow> rows = {sized(QStringLiteral("a"), AppSizes{1, 1}), sized(QStringLiteral("b"), AppSizes{2, 2})};
+    setRows(rows);
+    fixture.state().setTab(AppTab::status(Staleness::ok));
+    auto table = makeTable();
+    ASSERT_EQ(shownIDs(*table), ids({"a", "b"}));
+    rows[0].status = Staleness::stale;
+    setRows(rows);
+    EXPECT_EQ(shownIDs(*table), ids({"b"}));
+    rows[0].status = Staleness::ok;
+    setRows(rows);
+    EXPECT_EQ(shownIDs(*table), ids({"a", "b"}));
+}
+
 // --- Selection -------------------------------------------------------------
 
 TEST_F(AppTableTest, ClicksWriteTheSelection)
@@ -566,7 +634,7 @@ TEST_F(ContextMenu, ADoubleClickDoesNothing)
 {
     QTest::mouseDClick(table->viewport(), Qt::LeftButton, {},
                        table->visualRect(indexOf(*table, QStringLiteral("full"))).center());
-    spinFor(std::chrono::milliseconds(50));
+    flushQueuedEvents();
     EXPECT_TRUE(deleted.isEmpty());
     EXPECT_TRUE(fixture.workspace.opens().isEmpty());
     EXPECT_TRUE(fixture.workspace.openWiths().isEmpty());
@@ -602,6 +670,26 @@ TEST_F(AppTableTest, TooltipsShowTheirTextLiterally)
     EXPECT_EQ(indexOf(*table, QStringLiteral("odd"), AppColumn::size).data(Qt::TextAlignmentRole).toInt(),
               int(Qt::AlignRight | Qt::AlignVCenter));
     EXPECT_FALSE(version.flags() & Qt::ItemIsEditable);
+}
+
+// The delegate paints the badge and the arrow from these roles alone.
+TEST_F(AppTableTest, StatusAndUpdateVersionComeThroughRoles)
+{
+    const auto withStore = [](const char *id, const char *storeVersion, Staleness status) {
+        InstalledApp app = removableApp(QString::fromLatin1(id));
+        app.version = QStringLiteral("1.0");
+        return rowOf(app, StoreStatus::available(listing(QString::fromLatin1(storeVersion))), status);
+    };
+    setRows({withStore("newer", "2.0", Staleness::updateAvailable), withStore("same", "1.0", Staleness::stale)});
+    auto table = makeTable();
+    const auto data = [&](const char *id, AppColumn column, int role) {
+        return indexOf(*table, QString::fromLatin1(id), column).data(role);
+    };
+    EXPECT_EQ(data("newer", AppColumn::version, AppTableModel::UpdateVersionRole).toString(), QStringLiteral("2.0"));
+    EXPECT_TRUE(data("same", AppColumn::version, AppTableModel::UpdateVersionRole).isNull());
+    EXPECT_EQ(data("newer", AppColumn::status, AppTableModel::StatusRole).value<Staleness>(),
+              Staleness::updateAvailable);
+    EXPECT_EQ(data("same", AppColumn::status, AppTableModel::StatusRole).value<Staleness>(), Staleness::stale);
 }
 
 TEST_F(AppTableTest, RunsOnFollowsTheSelectedDevice)
@@ -784,14 +872,21 @@ TEST_F(AppTableTest, IconsLoadOncePerListUpdateAndNeverFromPainting)
         const auto to = change.at(1).value<QModelIndex>();
         EXPECT_EQ(from.column(), int(AppColumn::name));
         EXPECT_EQ(to.column(), int(AppColumn::name));
+        EXPECT_EQ(change.at(2).value<QList<int>>(), QList<int>{AppTableModel::ArtworkRole});
         for (int row = from.row(); row <= to.row(); ++row)
             changedRows.insert(row);
     }
     EXPECT_EQ(changedRows, (QSet<int>{0, 1, 2}));
+    // What those cells paint now; the failed download leaves the placeholder.
+    const auto artwork = [&](int row) {
+        return table->tableModel()->index(row, int(AppColumn::name)).data(AppTableModel::ArtworkRole);
+    };
+    EXPECT_FALSE(artwork(0).value<QImage>().isNull());
+    EXPECT_TRUE(artwork(3).isNull());
 
     table->grab();
     table->grab();
-    spinFor(std::chrono::milliseconds(50));
+    flushQueuedEvents();
     EXPECT_EQ(fixture.fetcher->calls().size(), 2);
 
     // The same apps again, as a refresh sets them: the failure was not
