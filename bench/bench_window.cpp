@@ -4,6 +4,7 @@
 // step ends when the table has painted, so layout and painting count too.
 #include "app_sort_proxy.h"
 #include "app_state.h"
+#include "app_state_test_access.h"
 #include "app_table.h"
 #include "app_table_columns.h"
 #include "app_table_model.h"
@@ -215,15 +216,15 @@ public:
         options.httpClient = std::make_shared<RefusingHTTPClient>();
         options.historyDirectory = dir.filePath(QStringLiteral("history"));
         options.paths = AppPaths{dir.filePath(QStringLiteral("data")), dir.filePath(QStringLiteral("cache"))};
-        options.defaults = std::make_shared<QSettings>(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+        options.userDefaults = std::make_shared<QSettings>(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
         state = std::make_unique<AppState>(std::move(options));
 
-        AppSettings settings = state->settings();
+        AppSettings settings = state->appSettings();
         settings.storefront = QStringLiteral("us");
         settings.followDeviceStorefront = false;
         settings.fallbackStorefronts = {};
         settings.shareUsageData = false;
-        state->setSettings(settings);
+        state->setAppSettings(settings);
         const QDateTime fetched = QDateTime::currentDateTimeUtc();
         for (const InstalledApp &app : inputs.apps) {
             if (!app.isStoreCandidate())
@@ -234,8 +235,8 @@ public:
                                   QStringLiteral("us"), app.bundleID);
         }
 
-        QObject::connect(state.get(), &AppState::inFlightRefreshesChanged, state.get(), [this] {
-            if (state->inFlightRefreshes() > 0)
+        QObject::connect(state.get(), &AppState::isLoadingChanged, state.get(), [this] {
+            if (state->isLoading())
                 ++runsStarted;
         });
         icons = std::make_unique<IconCache>(fetcher ? fetcher : std::make_shared<GatedIconFetcher>());
@@ -270,8 +271,8 @@ public:
     // Until the table has painted after `since` paints.
     bool waitForPaint(quint64 since) { return spinUntil([this, since] { return counter.paints > since; }); }
 
-    // The run is posted, so it has ended once it has started and none is
-    // in flight any more.
+    // The run is posted, so it has ended once loading has begun since and
+    // stopped again.
     bool refreshAndWait(RefreshMode mode)
     {
         const quint64 started = runsStarted;
@@ -281,7 +282,7 @@ public:
 
     bool waitForRuns(quint64 started)
     {
-        return spinUntil([this, started] { return runsStarted > started && state->inFlightRefreshes() == 0; });
+        return spinUntil([this, started] { return runsStarted > started && !state->isLoading(); });
     }
 
     // The toolbar's search field, opened as Ctrl+F opens it.
@@ -409,7 +410,7 @@ void FirstPaint(benchmark::State &state)
     }
     double cpu = 0;
     for (auto _ : state) {
-        harness.state->setRows({});
+        brindlecap::test::internals(*harness.state).setRows({});
         spinUntil([] { return false; }, 20);
         const quint64 before = harness.counter.paints;
         const quint64 started = harness.runsStarted;

@@ -17,9 +17,8 @@
 #include <malloc.h>
 #endif
 
-// Every awaited task below is first held in a named local: g++ 12 destroys
-// temporaries written inside a co_await expression twice when the awaited
-// task throws.
+// Every awaited task below is first held in a named local
+// (docs/named-tasks-before-co_await.md).
 
 namespace brindlecap {
 

@@ -35,8 +35,7 @@ QString commandText(const QString &executable, const QStringList &arguments)
 
 QCoro::Task<Result> run(QString executable, QStringList arguments, std::optional<QByteArray> stdinData)
 {
-    // A named job, not a lambda inside the co_await: g++ 12 destroys such a
-    // temporary twice when the awaited task throws.
+    // A named job (docs/named-tasks-before-co_await.md).
     auto job = [executable, arguments, stdinData] { return runToCompletion(executable, arguments, stdinData); };
     co_return co_await runInBackground(std::move(job));
 }

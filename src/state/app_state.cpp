@@ -1,6 +1,7 @@
 #include "app_state.h"
 
 #include "app_store_lookup.h"
+#include "delete_controller.h"
 #include "freed_memory.h"
 #include "lookup_cache.h"
 #include "state_file_writer.h"
@@ -23,7 +24,7 @@ AppState::AppState(Options options, QObject *parent)
     , m_historyDirectory(std::move(options.historyDirectory))
     , m_testProvider(std::move(options.testProvider))
     , m_paths(std::move(options.paths))
-    , m_defaults(options.defaults ? std::move(options.defaults) : std::make_shared<QSettings>())
+    , m_userDefaults(options.userDefaults ? std::move(options.userDefaults) : std::make_shared<QSettings>())
     , m_now(options.now ? std::move(options.now) : [] { return QDateTime::currentDateTimeUtc(); })
 {
     m_registry->setParent(this);
@@ -32,17 +33,28 @@ AppState::AppState(Options options, QObject *parent)
     // A folder that cannot be made leaves the cache in memory for this run.
     ensureFolder(m_paths.cacheFolder);
     m_cache = std::make_shared<LookupCache>(m_paths.cacheFolder + QStringLiteral("/lookup.json"), 86400);
-    protectSettingsFile(*m_defaults);
-    m_settings = AppSettings::load(*m_defaults);
+    protectSettingsFile(*m_userDefaults);
+    m_settings = AppSettings::load(*m_userDefaults);
     m_lookup = makeLookup();
+    m_delete = std::make_unique<DeleteController>(*this);
 }
 
 AppState::~AppState() = default;
 
-void AppState::setSettings(AppSettings value)
+QCoro::Task<QList<DeleteOutcome>> AppState::deleteApps(QStringList bundleIDs)
 {
-    const AppSettings old = assign(m_settings, std::move(value), &AppState::settingsChanged);
-    settingsDidChange(old);
+    return m_delete->run(std::move(bundleIDs), m_selectedDeviceID);
+}
+
+QCoro::Task<QList<DeleteOutcome>> AppState::deleteApps(QStringList bundleIDs, std::optional<QString> deviceID)
+{
+    return m_delete->run(std::move(bundleIDs), std::move(deviceID));
+}
+
+void AppState::setAppSettings(AppSettings value)
+{
+    const AppSettings old = assign(m_settings, std::move(value), &AppState::appSettingsChanged);
+    appSettingsDidChange(old);
 }
 
 void AppState::setSelectedDeviceID(std::optional<QString> value)
@@ -113,7 +125,7 @@ void AppState::updateDeleteProgress(const std::function<void(DeleteProgress &)> 
 
 void AppState::setExtraTestProviders(QList<std::shared_ptr<DeviceProvider>> value)
 {
-    assign(m_extraTestProviders, std::move(value), &AppState::extraTestProvidersChanged, Notify::always);
+    m_extraTestProviders = std::move(value);
     emit devicesChanged();
 }
 
@@ -126,52 +138,6 @@ void AppState::setDeviceStorefront(std::optional<QString> value)
 {
     const std::optional<QString> old = assign(m_deviceStorefront, std::move(value), &AppState::deviceStorefrontChanged);
     deviceStorefrontDidChange(old);
-}
-
-void AppState::setLookup(std::shared_ptr<AppStoreLookup> value)
-{
-    assign(m_lookup, std::move(value), &AppState::lookupChanged, Notify::always);
-}
-
-void AppState::setRefreshTask(std::shared_ptr<RefreshTicket> value)
-{
-    // shared_ptr equality is identity, which is the rule for the task.
-    assign(m_refreshTask, std::move(value), &AppState::refreshTaskChanged);
-}
-
-void AppState::setMeasuredSizes(QHash<QString, AppSizes> value)
-{
-    assign(m_measuredSizes, std::move(value), &AppState::measuredSizesChanged);
-}
-
-void AppState::setSnapshots(QHash<QString, DeviceSnapshot> value)
-{
-    assign(m_snapshots, std::move(value), &AppState::snapshotsChanged, Notify::always);
-}
-
-void AppState::setRefreshGeneration(qint64 value)
-{
-    assign(m_refreshGeneration, value, &AppState::refreshGenerationChanged);
-}
-
-void AppState::setInFlightRefreshes(qint64 value)
-{
-    assign(m_inFlightRefreshes, value, &AppState::inFlightRefreshesChanged);
-}
-
-void AppState::setTelemetryOverride(std::shared_ptr<TelemetrySink> value)
-{
-    assign(m_telemetryOverride, std::move(value), &AppState::telemetryOverrideChanged, Notify::always);
-}
-
-void AppState::setReportedDevices(QSet<QString> value)
-{
-    assign(m_reportedDevices, std::move(value), &AppState::reportedDevicesChanged);
-}
-
-void AppState::setLaunchRecorded(bool value)
-{
-    assign(m_launchRecorded, value, &AppState::launchRecordedChanged);
 }
 
 TelemetrySink *AppState::telemetrySink() const
@@ -224,14 +190,20 @@ DeviceStatusHandler AppState::trustHandler()
     };
 }
 
-void AppState::refresh(RefreshMode mode)
+void AppState::supersedeRefresh()
 {
     if (m_refreshTask)
         m_refreshTask->token.cancel();
-    const qint64 generation = m_refreshGeneration + 1;
-    setRefreshGeneration(generation);
+    ++m_refreshGeneration;
+}
+
+void AppState::refresh(RefreshMode mode)
+{
+    supersedeRefresh();
+    const qint64 generation = m_refreshGeneration;
     auto ticket = std::make_shared<RefreshTicket>(RefreshTicket{generation, CancellationToken{}});
-    setRefreshTask(ticket);
+    m_refreshTask = ticket;
+    ++m_runsAsked;
     // Posted, not called: the run is an eager coroutine, and its first steps
     // must not run inside the caller (a change handler, or a delete run that
     // has not yet returned its outcomes). Qt drops the post if the state is
@@ -244,10 +216,10 @@ void AppState::refresh(RefreshMode mode)
 QCoro::Task<void> AppState::runRefresh(qint64 generation, RefreshMode mode, CancellationToken token)
 {
     const QPointer<AppState> self(this);
+    ++m_runsBegun;
     // Nobody awaits this task: an exception left in it would be lost, and
     // the loading state would never end.
-    // The task is made before the co_await, so that no argument is a
-    // temporary held across the suspension (g++ 12 destroys those twice).
+    // Named before the co_await (docs/named-tasks-before-co_await.md).
     QCoro::Task<void> run = performRefresh(generation, mode, token);
     try {
         co_await std::move(run);
@@ -266,7 +238,7 @@ QCoro::Task<void> AppState::runRefresh(qint64 generation, RefreshMode mode, Canc
 
 void AppState::endRefresh()
 {
-    setInFlightRefreshes(m_inFlightRefreshes - 1);
+    --m_inFlightRefreshes;
     if (m_inFlightRefreshes == 0) {
         setIsLoading(false);
         setProgressMessage(std::nullopt);

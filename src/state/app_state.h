@@ -30,10 +30,15 @@ class QSettings;
 namespace brindlecap {
 
 class AppStoreLookup;
+class DeleteController;
 class HTTPClient;
 class LocalHistoryStore;
 class LookupCache;
 class TelemetrySink;
+
+namespace test {
+class AppStateTestAccess;
+}
 
 // Which rows the table shows: those the tab includes and, with a search
 // text, whose name or else bundle ID contains it, case-insensitively, both
@@ -56,7 +61,7 @@ struct AppStateOptions {
     std::optional<QString> historyDirectory;
     AppPaths paths = AppPaths::standard();
     // Null: QSettings() of the application.
-    std::shared_ptr<QSettings> defaults;
+    std::shared_ptr<QSettings> userDefaults;
     // Null: a new DeviceRegistry(); either way it is not started here.
     std::unique_ptr<DeviceRegistry> registry;
     // Null: QDateTime::currentDateTimeUtc.
@@ -68,12 +73,11 @@ struct AppStateOptions {
 // settings, the lookup client, the measured sizes and a snapshot of every
 // device shown before. Confined to the main thread.
 //
-// Every observable property has a getter, a public setter and a signal
-// without arguments. A setter always stores; it signals only when the value
-// differs (lookup, snapshots, extraTestProviders and telemetryOverride
-// signal every time, refreshTask by pointer identity); the change handlers
-// of settings, selectedDeviceID, tab and deviceStorefront then run on every
-// assignment, with the previous value.
+// The public face is what the views read and what the user asks. Every value
+// the views read has a signal without arguments, sent only when the value
+// differs. The change handlers of appSettings, selectedDeviceID, tab and
+// deviceStorefront run on every assignment, also an equal one, with the
+// previous value. The delete run lives in a controller of its own.
 class AppState : public QObject
 {
     Q_OBJECT
@@ -84,110 +88,33 @@ public:
     explicit AppState(Options options = {}, QObject *parent = nullptr);
     ~AppState() override;
 
-    // Constant after construction.
+    // ---- Services, constant after construction ----------------------------
     DeviceRegistry *registry() const { return m_registry; }
-    std::shared_ptr<HTTPClient> httpClient() const { return m_httpClient; }
     std::shared_ptr<LookupCache> cache() const { return m_cache; }
-    std::optional<QString> historyDirectory() const { return m_historyDirectory; }
-    std::shared_ptr<DeviceProvider> testProvider() const { return m_testProvider; }
-    const AppPaths &paths() const { return m_paths; }
-    QSettings &defaults() const { return *m_defaults; }
+    // Where the window keeps its own places: column layout, window frame.
+    QSettings &userDefaults() const { return *m_userDefaults; }
     QDateTime now() const { return m_now(); }
-
-    // Observable properties.
-    AppSettings settings() const { return m_settings; }
-    void setSettings(AppSettings value);
-    std::optional<QString> selectedDeviceID() const { return m_selectedDeviceID; }
-    void setSelectedDeviceID(std::optional<QString> value);
-    std::optional<QDateTime> sizesMeasuredAt() const { return m_sizesMeasuredAt; }
-    void setSizesMeasuredAt(std::optional<QDateTime> value);
-    QList<AppRow> rows() const { return m_rows; }
-    void setRows(QList<AppRow> value);
-    bool isLoading() const { return m_isLoading; }
-    void setIsLoading(bool value);
-    std::optional<QString> progressMessage() const { return m_progressMessage; }
-    void setProgressMessage(std::optional<QString> value);
-    std::optional<QString> banner() const { return m_banner; }
-    void setBanner(std::optional<QString> value);
-    QString searchText() const { return m_searchText; }
-    void setSearchText(QString value);
-    AppTab tab() const { return m_tab; }
-    void setTab(AppTab value);
-    QSet<QString> selection() const { return m_selection; }
-    void setSelection(QSet<QString> value);
-    std::optional<QDateTime> lastRefresh() const { return m_lastRefresh; }
-    void setLastRefresh(std::optional<QDateTime> value);
-    std::optional<DeleteProgress> deleteProgress() const { return m_deleteProgress; }
-    void setDeleteProgress(std::optional<DeleteProgress> value);
-    // Edits the progress in place and signals every time; nothing happens
-    // while there is no progress.
-    void updateDeleteProgress(const std::function<void(DeleteProgress &)> &edit);
-    QList<std::shared_ptr<DeviceProvider>> extraTestProviders() const { return m_extraTestProviders; }
-    void setExtraTestProviders(QList<std::shared_ptr<DeviceProvider>> value);
-    std::optional<QString> trustPrompt() const { return m_trustPrompt; }
-    void setTrustPrompt(std::optional<QString> value);
-    std::optional<QString> deviceStorefront() const { return m_deviceStorefront; }
-    void setDeviceStorefront(std::optional<QString> value);
-    std::shared_ptr<AppStoreLookup> lookup() const { return m_lookup; }
-    void setLookup(std::shared_ptr<AppStoreLookup> value);
-    std::shared_ptr<RefreshTicket> refreshTask() const { return m_refreshTask; }
-    void setRefreshTask(std::shared_ptr<RefreshTicket> value);
-    QHash<QString, AppSizes> measuredSizes() const { return m_measuredSizes; }
-    void setMeasuredSizes(QHash<QString, AppSizes> value);
-    QHash<QString, DeviceSnapshot> snapshots() const { return m_snapshots; }
-    void setSnapshots(QHash<QString, DeviceSnapshot> value);
-    qint64 refreshGeneration() const { return m_refreshGeneration; }
-    void setRefreshGeneration(qint64 value);
-    qint64 inFlightRefreshes() const { return m_inFlightRefreshes; }
-    void setInFlightRefreshes(qint64 value);
-    std::shared_ptr<TelemetrySink> telemetryOverride() const { return m_telemetryOverride; }
-    void setTelemetryOverride(std::shared_ptr<TelemetrySink> value);
-    QSet<QString> reportedDevices() const { return m_reportedDevices; }
-    void setReportedDevices(QSet<QString> value);
-    bool launchRecorded() const { return m_launchRecorded; }
-    void setLaunchRecorded(bool value);
-
     // The override, else the shared telemetry, else null: nothing is reported.
     TelemetrySink *telemetrySink() const;
 
-    // Devices and providers.
+    // ---- What the views read; each has its signal below -------------------
+    AppSettings appSettings() const { return m_settings; }
+    std::optional<QString> selectedDeviceID() const { return m_selectedDeviceID; }
+    std::optional<QDateTime> sizesMeasuredAt() const { return m_sizesMeasuredAt; }
+    QList<AppRow> rows() const { return m_rows; }
+    bool isLoading() const { return m_isLoading; }
+    std::optional<QString> progressMessage() const { return m_progressMessage; }
+    std::optional<QString> banner() const { return m_banner; }
+    QString searchText() const { return m_searchText; }
+    AppTab tab() const { return m_tab; }
+    QSet<QString> selection() const { return m_selection; }
+    std::optional<QDateTime> lastRefresh() const { return m_lastRefresh; }
+    std::optional<DeleteProgress> deleteProgress() const { return m_deleteProgress; }
+    std::optional<QString> trustPrompt() const { return m_trustPrompt; }
+    std::optional<QString> deviceStorefront() const { return m_deviceStorefront; }
     QList<DeviceDescriptor> devices() const;
-    // A USB provider from the registry gets trustHandler(); injected
-    // providers are returned as they are.
-    std::shared_ptr<DeviceProvider> provider(const QString &id);
-    // Safe to call on any thread: it only posts the prompt to the main thread.
-    DeviceStatusHandler trustHandler();
 
-    // Refreshes.
-    // Supersedes the running refresh and posts a new one; returns at once.
-    void refresh(RefreshMode mode);
-    QCoro::Task<void> runRefresh(qint64 generation, RefreshMode mode, CancellationToken token);
-    // One run has ended; the last one to end clears the loading state.
-    void endRefresh();
-    // Whether a run of this generation may still change the state.
-    bool isCurrent(qint64 generation) const { return generation == m_refreshGeneration; }
-    // A new store over the device's history file, loaded at once.
-    std::shared_ptr<LocalHistoryStore> historyStore(const QString &deviceID) const;
-    void reportReadFailure(const std::exception_ptr &error);
-
-    // Uninstalls the apps in order from the selected device; one outcome per
-    // identifier, or none when there is no device. Never throws.
-    QCoro::Task<QList<DeleteOutcome>> deleteApps(QStringList bundleIDs);
-    // The same from the device the user confirmed the delete on; none when
-    // that device is no longer listed or no longer the selected one.
-    QCoro::Task<QList<DeleteOutcome>> deleteApps(QStringList bundleIDs, std::optional<QString> deviceID);
-
-    // Selection, snapshots and device-list changes.
-    void saveSnapshot(const QString &deviceID);
-    // historyDirectory, else the cache folder, created when missing.
-    QString measuredSizesFolder() const;
-    std::optional<MeasuredSizesCache> loadMeasuredSizes(const QString &deviceID) const;
-    void deviceDisconnected();
-    void reconcileSelection();
-    // What the window does when the device list changes.
-    void handleDeviceListChange(const QList<DeviceDescriptor> &newList);
-
-    // Derived values, computed on every call.
+    // ---- Derived values, computed on every call ---------------------------
     QList<AppRow> selectedRows() const;
     bool canDeleteSelection() const;
     QList<AppRow> visibleRows() const;
@@ -200,23 +127,31 @@ public:
     std::optional<QString> statusLine() const;
     QString effectiveStorefront() const;
 
-    void select(const AppTab &tab) { setTab(tab); }
+    // ---- What the user asks -----------------------------------------------
+    void setAppSettings(AppSettings value);
+    void setSelectedDeviceID(std::optional<QString> value);
+    void setSearchText(QString value);
+    void setTab(AppTab value);
+    void setSelection(QSet<QString> value);
+    // Supersedes the running refresh and posts a new one; returns at once.
+    void refresh(RefreshMode mode);
+    // Uninstalls the apps in order from the selected device; one outcome per
+    // identifier, or none when there is no device. Never throws.
+    QCoro::Task<QList<DeleteOutcome>> deleteApps(QStringList bundleIDs);
+    // The same from the device the user confirmed the delete on; none when
+    // that device is no longer listed or no longer the selected one.
+    QCoro::Task<QList<DeleteOutcome>> deleteApps(QStringList bundleIDs, std::optional<QString> deviceID);
+
+    // ---- What the window reports ------------------------------------------
+    // The device list changed: a vanished device is shown as disconnected,
+    // a returning one refreshed, and a device is chosen when none is.
+    void handleDeviceListChange(const QList<DeviceDescriptor> &newList);
     // Sends the launch event once per run and remembers in `defaults` that
     // the program has launched.
     void recordLaunch(bool updateChecksEnabled, QSettings &defaults);
 
-    // Settings and the lookup client.
-    std::shared_ptr<AppStoreLookup> makeLookup() const;
-
-    // Change handlers, run by the setters.
-    void settingsDidChange(const AppSettings &old);
-    void reportSettingChanges(const AppSettings &old);
-    void selectedDeviceDidChange(const std::optional<QString> &old);
-    void tabDidChange(const AppTab &old);
-    void deviceStorefrontDidChange(const std::optional<QString> &old);
-
 signals:
-    void settingsChanged();
+    void appSettingsChanged();
     void selectedDeviceIDChanged();
     void sizesMeasuredAtChanged();
     void rowsChanged();
@@ -228,44 +163,92 @@ signals:
     void selectionChanged();
     void lastRefreshChanged();
     void deleteProgressChanged();
-    void extraTestProvidersChanged();
     void trustPromptChanged();
     void deviceStorefrontChanged();
-    void lookupChanged();
-    void refreshTaskChanged();
-    void measuredSizesChanged();
-    void snapshotsChanged();
-    void refreshGenerationChanged();
-    void inFlightRefreshesChanged();
-    void telemetryOverrideChanged();
-    void reportedDevicesChanged();
-    void launchRecordedChanged();
-    // The registry's list changed, or extraTestProviders was assigned.
+    // The registry's list changed, or the extra test providers were assigned.
     void devicesChanged();
 
 private:
-    enum class Notify { whenChanged, always };
+    friend class DeleteController;
+    friend class test::AppStateTestAccess;
 
-    // The body of runRefresh, which alone ends the run with endRefresh():
-    // called on its own it would leave isLoading on.
-    QCoro::Task<void> performRefresh(qint64 generation, RefreshMode mode, CancellationToken token);
-
-    // The one setter rule: store, signal, and hand back the old value for
-    // the change handler.
+    // The one setter rule: store, signal when the value differs, and hand
+    // back the old value for the change handler.
     template <typename T>
-    T assign(T &field, T value, void (AppState::*changed)(), Notify notify = Notify::whenChanged)
+    T assign(T &field, T value, void (AppState::*changed)())
     {
         Q_ASSERT(QThread::currentThread() == thread());
         T old = std::exchange(field, std::move(value));
-        if (notify == Notify::always || !(old == field))
+        if (!(old == field))
             emit(this->*changed)();
         return old;
     }
 
-    void recomputeStatuses();
+    // Values the views read but only the runs write.
+    void setSizesMeasuredAt(std::optional<QDateTime> value);
+    void setRows(QList<AppRow> value);
+    void setIsLoading(bool value);
+    void setProgressMessage(std::optional<QString> value);
+    void setBanner(std::optional<QString> value);
+    void setLastRefresh(std::optional<QDateTime> value);
+    void setDeleteProgress(std::optional<DeleteProgress> value);
+    // Edits the progress in place and signals every time; nothing happens
+    // while there is no progress.
+    void updateDeleteProgress(const std::function<void(DeleteProgress &)> &edit);
+    void setTrustPrompt(std::optional<QString> value);
+    void setDeviceStorefront(std::optional<QString> value);
+
+    // State the views never read.
+    void setMeasuredSizes(QHash<QString, AppSizes> value) { m_measuredSizes = std::move(value); }
+    void setLookup(std::shared_ptr<AppStoreLookup> value) { m_lookup = std::move(value); }
+    void setExtraTestProviders(QList<std::shared_ptr<DeviceProvider>> value);
+    void setInFlightRefreshes(qint64 value) { m_inFlightRefreshes = value; }
+    void setReportedDevices(QSet<QString> value) { m_reportedDevices = std::move(value); }
+
+    // Devices and providers.
+    // A USB provider from the registry gets trustHandler(); injected
+    // providers are returned as they are.
+    std::shared_ptr<DeviceProvider> provider(const QString &id);
+    // Safe to call on any thread: it only posts the prompt to the main thread.
+    DeviceStatusHandler trustHandler();
+
+    // Refreshes.
+    // Cancels the running refresh's token and moves the generation on, so
+    // that no run started before changes the state after its next wait.
+    void supersedeRefresh();
+    QCoro::Task<void> runRefresh(qint64 generation, RefreshMode mode, CancellationToken token);
+    // The body of runRefresh, which alone ends the run with endRefresh():
+    // called on its own it would leave isLoading on.
+    QCoro::Task<void> performRefresh(qint64 generation, RefreshMode mode, CancellationToken token);
+    // One run has ended; the last one to end clears the loading state.
+    void endRefresh();
+    // Whether a run of this generation may still change the state.
+    bool isCurrent(qint64 generation) const { return generation == m_refreshGeneration; }
+    // A new store over the device's history file, loaded at once.
+    std::shared_ptr<LocalHistoryStore> historyStore(const QString &deviceID) const;
+    void reportReadFailure(const std::exception_ptr &error);
+
+    // Selection, snapshots and device-list changes.
+    void saveSnapshot(const QString &deviceID);
+    // historyDirectory, else the cache folder, created when missing.
+    QString measuredSizesFolder() const;
+    std::optional<MeasuredSizesCache> loadMeasuredSizes(const QString &deviceID) const;
     // Writes measuredSizes with sizesMeasuredAt; nothing without a date. A
     // failure leaves only the values in memory.
     void saveMeasuredSizes(const QString &deviceID);
+    void deviceDisconnected();
+    void reconcileSelection();
+
+    // Settings and the lookup client.
+    std::shared_ptr<AppStoreLookup> makeLookup() const;
+    void recomputeStatuses();
+
+    // Change handlers, run by the setters.
+    void appSettingsDidChange(const AppSettings &old);
+    void reportSettingChanges(const AppSettings &old);
+    void selectedDeviceDidChange(const std::optional<QString> &old);
+    void tabDidChange(const AppTab &old);
+    void deviceStorefrontDidChange(const std::optional<QString> &old);
 
     DeviceRegistry *m_registry = nullptr;
     std::shared_ptr<HTTPClient> m_httpClient;
@@ -273,7 +256,7 @@ private:
     std::optional<QString> m_historyDirectory;
     std::shared_ptr<DeviceProvider> m_testProvider;
     AppPaths m_paths;
-    std::shared_ptr<QSettings> m_defaults;
+    std::shared_ptr<QSettings> m_userDefaults;
     std::function<QDateTime()> m_now;
 
     AppSettings m_settings;
@@ -297,9 +280,14 @@ private:
     QHash<QString, DeviceSnapshot> m_snapshots;
     qint64 m_refreshGeneration = 0;
     qint64 m_inFlightRefreshes = 0;
+    // Runs asked for and runs begun: a posted run turns isLoading on only
+    // once it begins, so the two tell a quiet state from one about to load.
+    qint64 m_runsAsked = 0;
+    qint64 m_runsBegun = 0;
     std::shared_ptr<TelemetrySink> m_telemetryOverride;
     QSet<QString> m_reportedDevices;
     bool m_launchRecorded = false;
+    std::unique_ptr<DeleteController> m_delete;
 };
 
 } // namespace brindlecap

@@ -112,7 +112,7 @@ void AppState::recordLaunch(bool updateChecksEnabled, QSettings &defaults)
 {
     if (m_launchRecorded)
         return;
-    setLaunchRecorded(true);
+    m_launchRecorded = true;
     // The INI backend hands a stored bool back as the text "true", so the
     // loose conversion is the right one here.
     const bool launchedBefore = defaults.value(launchedKey, false).toBool();

@@ -11,10 +11,8 @@ void AppState::saveSnapshot(const QString &deviceID)
     // showed before; the older snapshot is worth more.
     if (m_rows.isEmpty())
         return;
-    QHash<QString, DeviceSnapshot> updated = m_snapshots;
-    updated.insert(deviceID,
-                   DeviceSnapshot{m_rows, m_measuredSizes, m_deviceStorefront, m_lastRefresh, m_sizesMeasuredAt});
-    setSnapshots(std::move(updated));
+    m_snapshots.insert(deviceID,
+                       DeviceSnapshot{m_rows, m_measuredSizes, m_deviceStorefront, m_lastRefresh, m_sizesMeasuredAt});
 }
 
 void AppState::selectedDeviceDidChange(const std::optional<QString> &old)
@@ -68,9 +66,7 @@ std::optional<MeasuredSizesCache> AppState::loadMeasuredSizes(const QString &dev
 
 void AppState::deviceDisconnected()
 {
-    if (m_refreshTask)
-        m_refreshTask->token.cancel();
-    setRefreshGeneration(m_refreshGeneration + 1);
+    supersedeRefresh();
     if (m_selectedDeviceID)
         saveSnapshot(*m_selectedDeviceID);
     setRows({});

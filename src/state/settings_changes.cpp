@@ -35,9 +35,9 @@ std::shared_ptr<AppStoreLookup> AppState::makeLookup() const
                                             AppStoreLookup::defaultSleeper);
 }
 
-void AppState::settingsDidChange(const AppSettings &old)
+void AppState::appSettingsDidChange(const AppSettings &old)
 {
-    m_settings.save(*m_defaults);
+    m_settings.save(*m_userDefaults);
     setLookup(makeLookup());
     reportSettingChanges(old);
     if (!m_selectedDeviceID)

@@ -148,7 +148,7 @@ TEST_F(EditDelete, IsEnabledOnlyForAFocusedTableWithASelection)
     spinUntil([] { return QApplication::focusWidget() && QApplication::focusWidget()->objectName() == "deviceSwitcher"; });
     EXPECT_FALSE(editDeleteEnabled(menus())) << "focus outside the table";
 
-    state().setRows({});
+    internals(state()).setRows({});
     spinUntil([this] { return window().table() == nullptr; });
     EXPECT_FALSE(editDeleteEnabled(menus())) << "no table";
 }
@@ -203,7 +203,7 @@ TEST_P(RefreshKey, StartsExactlyOneFullRefresh)
         state().setSelectedDeviceID(devices::adasIPhone);
         spinUntil([this] { return fixture.device->waiting() == 1; });
     }
-    const qint64 generation = state().refreshGeneration();
+    const qint64 generation = internals(state()).refreshGeneration();
     const qsizetype appsCalls = fixture.device->calls().filter("apps(").size();
     const qsizetype sizesCalls = fixture.device->calls().filter("sizes(").size();
 
@@ -211,7 +211,7 @@ TEST_P(RefreshKey, StartsExactlyOneFullRefresh)
     gate.open();
     fixture.settle();
 
-    EXPECT_EQ(state().refreshGeneration(), generation + 1);
+    EXPECT_EQ(internals(state()).refreshGeneration(), generation + 1);
     const qsizetype moreApps = GetParam().situation == Situation::noDevice ? 0 : 1;
     EXPECT_EQ(fixture.device->calls().filter("apps(").size(), appsCalls + moreApps);
     if (GetParam().situation == Situation::idle) {
@@ -263,7 +263,7 @@ TEST_F(WindowAppTest, ExportIsEnabledExactlyWhileThereAreRows)
     fixture.showCatalogue();
     EXPECT_TRUE(menus().exportDump->isEnabled());
 
-    state().setRows({});
+    internals(state()).setRows({});
     EXPECT_FALSE(menus().exportDump->isEnabled());
 }
 

@@ -246,7 +246,7 @@ TEST_P(SettingsKey, WorksWhileTheSettingsWindowIsActive)
     SettingsWindow *settings = app->settingsWindow();
     ASSERT_NE(settings, nullptr);
     ASSERT_TRUE(spinUntil([settings] { return settings->isActiveWindow(); }));
-    const qint64 generation = state().refreshGeneration();
+    const qint64 generation = internals(state()).refreshGeneration();
     const QKeyCombination key = GetParam().key[0];
     const auto press = [settings, key] { QTest::keyClick(settings, key.key(), key.keyboardModifiers()); };
 
@@ -260,7 +260,7 @@ TEST_P(SettingsKey, WorksWhileTheSettingsWindowIsActive)
         EXPECT_TRUE(window().isVisible()) << "the main window stays";
     }
 
-    EXPECT_EQ(state().refreshGeneration(), generation + (GetParam().effect == KeyEffect::refreshes ? 1 : 0));
+    EXPECT_EQ(internals(state()).refreshGeneration(), generation + (GetParam().effect == KeyEffect::refreshes ? 1 : 0));
     EXPECT_EQ(settingsWindowCount(), 1);
     for (const QString &message : warnings.messages())
         EXPECT_FALSE(message.contains("Ambiguous shortcut overload")) << message.toStdString();

@@ -103,7 +103,7 @@ TEST_F(DumpExport, TakesTheRowsAsTheyAreOnceTheDialogHasClosed)
     const QList<AppRow> fewer = fixture.state().rows().mid(0, 2);
     ASSERT_EQ(fewer.size(), 2);
     chooseFile = [this, fewer] {
-        fixture.state().setRows(fewer);
+        internals(fixture.state()).setRows(fewer);
         return path;
     };
 
@@ -117,7 +117,7 @@ TEST_F(DumpExport, AnUnlistedSelectionHasNoDevice)
     const QList<AppRow> rows = fixture.state().rows();
     fixture.state().setSelectedDeviceID(QStringLiteral("gone"));
     fixture.settle();
-    fixture.state().setRows(rows);
+    internals(fixture.state()).setRows(rows);
 
     exportNow();
 

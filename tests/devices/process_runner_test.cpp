@@ -327,8 +327,7 @@ TEST(ProcessRunner, WithoutStdinTheChildReadsOurs)
 
 QCoro::Task<int> statusCaughtInsideCoroutine(QString script)
 {
-    // Named locals only: g++ 12 destroys temporaries inside a co_await twice
-    // when the awaited task throws.
+    // Named locals only (docs/named-tasks-before-co_await.md).
     const QString shell = QStringLiteral("/bin/sh");
     const QStringList arguments{QStringLiteral("-c"), script};
     try {

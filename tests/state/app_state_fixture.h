@@ -60,7 +60,7 @@ protected:
         options.testProvider = std::move(testProvider);
         options.httpClient = http;
         options.paths = paths;
-        options.defaults = defaults;
+        options.userDefaults = defaults;
         options.registry = std::make_unique<DeviceRegistry>(MobileDeviceLoadResult{QStringLiteral("no framework")});
         options.now = [this] { return clock; };
         return options;
@@ -69,7 +69,7 @@ protected:
     void makeState(std::shared_ptr<DeviceProvider> testProvider)
     {
         state = std::make_unique<AppState>(options(std::move(testProvider)));
-        state->setTelemetryOverride(sink);
+        internals(*state).setTelemetryOverride(sink);
         watch(*state);
     }
 
@@ -80,7 +80,7 @@ protected:
     {
         state->setSelectedDeviceID(QStringLiteral("A"));
         settle();
-        state->setRows({rowOf(appA1), rowOf(appA2)});
+        internals(*state).setRows({rowOf(appA1), rowOf(appA2)});
     }
 
     QTemporaryDir dir;

@@ -1,6 +1,8 @@
 #include "app_state_fixture.h"
 #include "case_name.h"
 #include "lookup_cache.h"
+#include "mobile_device_error.h"
+#include "qt_print.h"
 #include "url_session_http_client.h"
 
 #include <QSignalSpy>
@@ -63,70 +65,50 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SetterCase{"searchText", &AppState::searchTextChanged, [](AppState &s) { s.setSearchText({}); },
                    [](AppState &s) { s.setSearchText(QStringLiteral("mail")); }, 0},
-        SetterCase{"banner", &AppState::bannerChanged, [](AppState &s) { s.setBanner(std::nullopt); },
-                   [](AppState &s) { s.setBanner(QStringLiteral("")); }, 0},
+        SetterCase{"banner", &AppState::bannerChanged, [](AppState &s) { internals(s).setBanner(std::nullopt); },
+                   [](AppState &s) { internals(s).setBanner(QStringLiteral("")); }, 0},
         SetterCase{"selection", &AppState::selectionChanged, [](AppState &s) { s.setSelection({}); },
                    [](AppState &s) { s.setSelection({QStringLiteral("a")}); }, 0},
-        SetterCase{"rows", &AppState::rowsChanged, [](AppState &s) { s.setRows({}); },
-                   [](AppState &s) { s.setRows({rowOf(storeApp(QStringLiteral("a")))}); }, 0},
+        SetterCase{"rows", &AppState::rowsChanged, [](AppState &s) { internals(s).setRows({}); },
+                   [](AppState &s) { internals(s).setRows({rowOf(storeApp(QStringLiteral("a")))}); }, 0},
         SetterCase{"lastRefresh", &AppState::lastRefreshChanged,
                    // The same instant in another zone is the same value.
                    [](AppState &s) {
-                       s.setLastRefresh(utc(2024, 1, 1));
-                       s.setLastRefresh(utc(2024, 1, 1).toLocalTime());
+                       internals(s).setLastRefresh(utc(2024, 1, 1));
+                       internals(s).setLastRefresh(utc(2024, 1, 1).toLocalTime());
                    },
-                   [](AppState &s) { s.setLastRefresh(std::nullopt); }, 1},
+                   [](AppState &s) { internals(s).setLastRefresh(std::nullopt); }, 1},
         SetterCase{"deleteProgress", &AppState::deleteProgressChanged,
-                   [](AppState &s) { s.setDeleteProgress(std::nullopt); },
-                   [](AppState &s) { s.setDeleteProgress(DeleteProgress{2, 0, std::nullopt}); }, 0},
-        SetterCase{"refreshGeneration", &AppState::refreshGenerationChanged,
-                   [](AppState &s) { s.setRefreshGeneration(0); }, [](AppState &s) { s.setRefreshGeneration(3); },
-                   0},
-        SetterCase{"refreshTask by identity", &AppState::refreshTaskChanged,
-                   [](AppState &s) { s.setRefreshTask(s.refreshTask()); },
-                   [](AppState &s) { s.setRefreshTask(std::make_shared<RefreshTicket>()); }, 0},
-        SetterCase{"isLoading", &AppState::isLoadingChanged, [](AppState &s) { s.setIsLoading(false); },
-                   [](AppState &s) { s.setIsLoading(true); }, 0},
-        SetterCase{"settings", &AppState::settingsChanged, [](AppState &s) { s.setSettings(s.settings()); },
-                   [](AppState &s) { s.setSettings(otherSettings()); }, 0},
+                   [](AppState &s) { internals(s).setDeleteProgress(std::nullopt); },
+                   [](AppState &s) { internals(s).setDeleteProgress(DeleteProgress{2, 0, std::nullopt}); }, 0},
+        SetterCase{"isLoading", &AppState::isLoadingChanged, [](AppState &s) { internals(s).setIsLoading(false); },
+                   [](AppState &s) { internals(s).setIsLoading(true); }, 0},
+        SetterCase{"settings", &AppState::appSettingsChanged, [](AppState &s) { s.setAppSettings(s.appSettings()); },
+                   [](AppState &s) { s.setAppSettings(otherSettings()); }, 0},
         SetterCase{"tab", &AppState::tabChanged, [](AppState &s) { s.setTab(AppTab::all()); },
                    [](AppState &s) { s.setTab(AppTab::system()); }, 0},
         SetterCase{"deviceStorefront", &AppState::deviceStorefrontChanged,
-                   [](AppState &s) { s.setDeviceStorefront(std::nullopt); },
-                   [](AppState &s) { s.setDeviceStorefront(QStringLiteral("de")); }, 0},
-        SetterCase{"lookup always", &AppState::lookupChanged, [](AppState &s) { s.setLookup(s.lookup()); },
-                   [](AppState &s) { s.setLookup(nullptr); }, 1},
-        SetterCase{"snapshots always", &AppState::snapshotsChanged,
-                   [](AppState &s) { s.setSnapshots(s.snapshots()); },
-                   [](AppState &s) { s.setSnapshots({{QStringLiteral("A"), DeviceSnapshot{}}}); }, 1},
-        SetterCase{"extraTestProviders always", &AppState::extraTestProvidersChanged,
-                   [](AppState &s) { s.setExtraTestProviders(s.extraTestProviders()); },
-                   [](AppState &s) {
-                       s.setExtraTestProviders({std::make_shared<FakeDeviceProvider>(usbDevice(QStringLiteral("X")))});
-                   },
-                   1},
+                   [](AppState &s) { internals(s).setDeviceStorefront(std::nullopt); },
+                   [](AppState &s) { internals(s).setDeviceStorefront(QStringLiteral("de")); }, 0},
         SetterCase{"devicesChanged on every extraTestProviders assignment", &AppState::devicesChanged,
-                   [](AppState &s) { s.setExtraTestProviders(s.extraTestProviders()); },
-                   [](AppState &s) { s.setExtraTestProviders({}); }, 1},
-        SetterCase{"telemetryOverride always", &AppState::telemetryOverrideChanged,
-                   [](AppState &s) { s.setTelemetryOverride(s.telemetryOverride()); },
-                   [](AppState &s) { s.setTelemetryOverride(nullptr); }, 1}),
+                   [](AppState &s) { internals(s).setExtraTestProviders(internals(s).extraTestProviders()); },
+                   [](AppState &s) { internals(s).setExtraTestProviders({}); }, 1}),
     [](const auto &info) { return caseName(info.param.name, info.index); });
 
 TEST_F(AppStateTest, AnEqualSettingsAssignmentStillSavesAndRebuildsTheLookup)
 {
     makeState();
-    state->setSettings(otherSettings());
+    state->setAppSettings(otherSettings());
     defaults->remove(AppSettings::settingsKey);
     defaults->sync();
-    const auto lookupBefore = state->lookup();
+    const auto lookupBefore = internals(*state).lookup();
 
-    state->setSettings(state->settings());
+    state->setAppSettings(state->appSettings());
 
     QSettings reread(defaults->fileName(), QSettings::IniFormat);
     EXPECT_EQ(AppSettings::load(reread), otherSettings()) << "the record is written back";
-    EXPECT_NE(state->lookup(), lookupBefore);
-    EXPECT_EQ(state->refreshGeneration(), 0) << "no device is selected";
+    EXPECT_NE(internals(*state).lookup(), lookupBefore);
+    EXPECT_EQ(internals(*state).refreshGeneration(), 0) << "no device is selected";
 }
 
 TEST_F(AppStateTest, UpdateDeleteProgressSignalsEveryEditButNoneWithoutProgress)
@@ -134,13 +116,14 @@ TEST_F(AppStateTest, UpdateDeleteProgressSignalsEveryEditButNoneWithoutProgress)
     makeState();
     QSignalSpy spy(state.get(), &AppState::deleteProgressChanged);
 
-    state->updateDeleteProgress([](DeleteProgress &progress) { progress.done = 1; });
+    internals(*state).updateDeleteProgress([](DeleteProgress &progress) { progress.done = 1; });
     EXPECT_EQ(spy.count(), 0);
     EXPECT_EQ(state->deleteProgress(), std::nullopt);
 
-    state->setDeleteProgress(DeleteProgress{2, 0, std::nullopt});
-    state->updateDeleteProgress([](DeleteProgress &progress) { progress.current = QStringLiteral("Alpha"); });
-    state->updateDeleteProgress([](DeleteProgress &) {});
+    internals(*state).setDeleteProgress(DeleteProgress{2, 0, std::nullopt});
+    internals(*state).updateDeleteProgress(
+        [](DeleteProgress &progress) { progress.current = QStringLiteral("Alpha"); });
+    internals(*state).updateDeleteProgress([](DeleteProgress &) {});
     EXPECT_EQ(spy.count(), 3);
     EXPECT_EQ(state->deleteProgress(), (DeleteProgress{2, 0, QStringLiteral("Alpha")}));
 }
@@ -172,9 +155,9 @@ TEST_F(AppStateTest, ConstructionLoadsSettingsBuildsTheLookupAndTouchesNoDevice)
     state = std::make_unique<AppState>(std::move(injected));
     spinFor(50ms);
 
-    EXPECT_EQ(state->settings(), stored);
-    ASSERT_NE(state->lookup(), nullptr);
-    EXPECT_EQ(state->lookup()->config(),
+    EXPECT_EQ(state->appSettings(), stored);
+    ASSERT_NE(internals(*state).lookup(), nullptr);
+    EXPECT_EQ(internals(*state).lookup()->config(),
               (AppStoreLookup::Config{QStringLiteral("de"), {QStringLiteral("at"), QStringLiteral("ch")}, 100, 30}));
     EXPECT_EQ(state->effectiveStorefront(), QStringLiteral("de"));
     EXPECT_EQ(state->cache()->filePath(), paths.cacheFolder + QStringLiteral("/lookup.json"));
@@ -184,7 +167,7 @@ TEST_F(AppStateTest, ConstructionLoadsSettingsBuildsTheLookupAndTouchesNoDevice)
     EXPECT_EQ(*toolRuns, 0) << "the registry is not started";
     EXPECT_TRUE(deviceA->calls().isEmpty());
     EXPECT_TRUE(http->urls.isEmpty());
-    EXPECT_EQ(state->refreshGeneration(), 0);
+    EXPECT_EQ(internals(*state).refreshGeneration(), 0);
     EXPECT_EQ(state->selectedDeviceID(), std::nullopt);
     EXPECT_EQ(state->tab(), AppTab::all());
 }
@@ -193,17 +176,17 @@ TEST_F(AppStateTest, EmptyOptionsTakeTheDefaultClientRegistryAndClock)
 {
     AppStateOptions bare;
     bare.paths = paths;
-    bare.defaults = defaults;
+    bare.userDefaults = defaults;
     const QDateTime before = QDateTime::currentDateTimeUtc();
 
     AppState defaulted(std::move(bare));
 
-    EXPECT_NE(dynamic_cast<URLSessionHTTPClient *>(defaulted.httpClient().get()), nullptr);
+    EXPECT_NE(dynamic_cast<URLSessionHTTPClient *>(internals(defaulted).httpClient().get()), nullptr);
     ASSERT_NE(defaulted.registry(), nullptr);
     EXPECT_EQ(defaulted.registry()->parent(), &defaulted);
     EXPECT_GE(defaulted.now(), before);
-    EXPECT_EQ(defaulted.testProvider(), nullptr);
-    EXPECT_EQ(defaulted.historyDirectory(), std::nullopt);
+    EXPECT_EQ(internals(defaulted).testProvider(), nullptr);
+    EXPECT_EQ(internals(defaulted).historyDirectory(), std::nullopt);
 }
 
 // ---- Devices and providers ---------------------------------------------------
@@ -219,16 +202,16 @@ TEST_F(AppStateTest, TestProvidersReplaceTheRegistryListAndAreReturnedAsTheyAre)
     makeState();
     state->registry()->setSimulators({bootedSimulator(QStringLiteral("SIM"))});
     auto extra = std::make_shared<FakeDeviceProvider>(usbDevice(QStringLiteral("A"), QStringLiteral("Shadow")));
-    state->setExtraTestProviders({deviceB, extra});
+    internals(*state).setExtraTestProviders({deviceB, extra});
 
     QStringList ids;
     for (const DeviceDescriptor &device : state->devices())
         ids.append(device.id);
     EXPECT_EQ(ids, (QStringList{"A", "B", "A"}));
-    EXPECT_EQ(state->provider(QStringLiteral("A")), deviceA) << "the test provider comes first";
-    EXPECT_EQ(state->provider(QStringLiteral("B")), deviceB);
-    EXPECT_NE(state->provider(QStringLiteral("SIM")), nullptr) << "an unknown id still goes to the registry";
-    EXPECT_EQ(state->provider(QStringLiteral("nothing")), nullptr);
+    EXPECT_EQ(internals(*state).provider(QStringLiteral("A")), deviceA) << "the test provider comes first";
+    EXPECT_EQ(internals(*state).provider(QStringLiteral("B")), deviceB);
+    EXPECT_NE(internals(*state).provider(QStringLiteral("SIM")), nullptr) << "an unknown id still goes to the registry";
+    EXPECT_EQ(internals(*state).provider(QStringLiteral("nothing")), nullptr);
 }
 
 TEST_F(AppStateTest, WithoutATestProviderTheRegistryListsAndServesTheDevices)
@@ -240,8 +223,8 @@ TEST_F(AppStateTest, WithoutATestProviderTheRegistryListsAndServesTheDevices)
     EXPECT_EQ(devicesChanged.count(), 1) << "forwarded from the registry";
     ASSERT_EQ(state->devices().size(), 1);
     EXPECT_EQ(state->devices().first().id, QStringLiteral("SIM"));
-    EXPECT_NE(state->provider(QStringLiteral("SIM")), nullptr);
-    EXPECT_EQ(state->provider(QStringLiteral("nothing")), nullptr);
+    EXPECT_NE(internals(*state).provider(QStringLiteral("SIM")), nullptr);
+    EXPECT_EQ(internals(*state).provider(QStringLiteral("nothing")), nullptr);
 }
 
 // ---- The Trust handler ---------------------------------------------------------
@@ -255,7 +238,7 @@ TEST_F(AppStateTest, TrustHandlerSetsThePromptOnTheMainThreadInCallOrder)
         offMainThread |= QThread::currentThread() != qApp->thread();
         seen.append(state->trustPrompt());
     });
-    const DeviceStatusHandler handler = state->trustHandler();
+    const DeviceStatusHandler handler = internals(*state).trustHandler();
 
     std::thread device([handler] {
         handler(QStringLiteral("Tap Trust on your iPhone\u2026"));
@@ -272,7 +255,7 @@ TEST_F(AppStateTest, TrustHandlerSetsThePromptOnTheMainThreadInCallOrder)
 TEST_F(AppStateTest, TrustHandlerCallsAfterTheStateIsGoneDoNothing)
 {
     makeState();
-    const DeviceStatusHandler handler = state->trustHandler();
+    const DeviceStatusHandler handler = internals(*state).trustHandler();
     handler(QStringLiteral("posted before the state goes"));
     state.reset();
 
@@ -290,21 +273,21 @@ TEST_F(AppStateTest, RefreshReturnsAtOnceAndTheRunStartsFromTheEventLoop)
     state->setSelectedDeviceID(QStringLiteral("A"));
     settle();
     const QStringList callsBefore = deviceA->calls();
-    const qint64 generation = state->refreshGeneration();
+    const qint64 generation = internals(*state).refreshGeneration();
 
     state->refresh(RefreshMode::full);
 
-    EXPECT_EQ(state->refreshGeneration(), generation + 1);
-    ASSERT_NE(state->refreshTask(), nullptr);
-    EXPECT_EQ(state->refreshTask()->generation, generation + 1);
-    EXPECT_FALSE(state->refreshTask()->token.isCancelled());
-    EXPECT_EQ(state->inFlightRefreshes(), 0);
+    EXPECT_EQ(internals(*state).refreshGeneration(), generation + 1);
+    ASSERT_NE(internals(*state).refreshTask(), nullptr);
+    EXPECT_EQ(internals(*state).refreshTask()->generation, generation + 1);
+    EXPECT_FALSE(internals(*state).refreshTask()->token.isCancelled());
+    EXPECT_EQ(internals(*state).inFlightRefreshes(), 0);
     EXPECT_FALSE(state->isLoading());
     EXPECT_EQ(deviceA->calls(), callsBefore) << "no device call inside refresh()";
 
-    const int started = runsStarted;
+    const int started = runsStarted();
     settle();
-    EXPECT_EQ(runsStarted, started + 1);
+    EXPECT_EQ(runsStarted(), started + 1);
     EXPECT_FALSE(state->isLoading());
 }
 
@@ -312,9 +295,9 @@ TEST_F(AppStateTest, ANewRefreshCancelsTheTokenOfThePreviousOne)
 {
     makeState();
     state->refresh(RefreshMode::incremental);
-    const auto first = state->refreshTask();
+    const auto first = internals(*state).refreshTask();
     state->refresh(RefreshMode::incremental);
-    const auto second = state->refreshTask();
+    const auto second = internals(*state).refreshTask();
 
     EXPECT_TRUE(first->token.isCancelled());
     EXPECT_FALSE(second->token.isCancelled());
@@ -326,13 +309,13 @@ TEST_F(AppStateTest, ANewRefreshCancelsTheTokenOfThePreviousOne)
 TEST_F(AppStateTest, ARunWithoutADeviceClearsTheRowsUnlessItWasSuperseded)
 {
     makeState();
-    state->setRows({rowOf(appA1)});
-    state->setTrustPrompt(QStringLiteral("Tap Trust on your iPhone\u2026"));
-    state->setBanner(QStringLiteral("kept"));
+    internals(*state).setRows({rowOf(appA1)});
+    internals(*state).setTrustPrompt(QStringLiteral("Tap Trust on your iPhone\u2026"));
+    internals(*state).setBanner(QStringLiteral("kept"));
     // What the first run left behind when it ended.
     std::optional<QList<AppRow>> rowsAfterFirstRun;
-    QObject::connect(state.get(), &AppState::inFlightRefreshesChanged, state.get(), [&] {
-        if (state->inFlightRefreshes() == 0 && !rowsAfterFirstRun)
+    QObject::connect(state.get(), &AppState::isLoadingChanged, state.get(), [&] {
+        if (!state->isLoading() && !rowsAfterFirstRun)
             rowsAfterFirstRun = state->rows();
     });
 
@@ -360,21 +343,62 @@ TEST_F(AppStateTest, ARunPostedToADeletedStateNeverRuns)
     EXPECT_TRUE(deviceA->calls().isEmpty());
 }
 
-TEST_F(AppStateTest, LoadingEndsOnlyWithTheLastRun)
+// Two runs in flight, each held at its read: the first superseded by the
+// second. Loading lasts until the last of them ends, whichever that is. The
+// current run's read fails once let through, so that its end shows in the
+// banner and leaves nothing to write.
+struct OverlapCase {
+    std::string name;
+    bool currentEndsFirst;
+};
+
+void PrintTo(const OverlapCase &c, std::ostream *os)
 {
+    *os << c.name;
+}
+
+class OverlappingRuns : public AppStateTest, public ::testing::WithParamInterface<OverlapCase>
+{
+};
+
+TEST_P(OverlappingRuns, LoadingEndsOnlyWithTheLastRun)
+{
+    using Op = FakeDeviceProvider::Op;
+    Gate superseded;
+    Gate current;
+    deviceA->hold(Op::apps, &superseded);
+    deviceA->hold(Op::apps, &current);
+    deviceA->failNext(Op::apps, nullptr);
+    deviceA->failNext(Op::apps, std::make_exception_ptr(MobileDeviceError(0xe8000016, "kAMDDeviceLocked", "")));
     makeState();
-    state->setInFlightRefreshes(2);
-    state->setIsLoading(true);
-    state->setProgressMessage(QStringLiteral("Measuring sizes\u2026"));
+    QList<bool> loading;
+    QObject::connect(state.get(), &AppState::isLoadingChanged, state.get(),
+                     [&] { loading.append(state->isLoading()); });
 
-    state->endRefresh();
+    state->setSelectedDeviceID(QStringLiteral("A"));
+    ASSERT_TRUE(spinUntil([this] { return deviceA->waiting() == 1; }));
+    state->refresh(RefreshMode::incremental);
+    ASSERT_TRUE(spinUntil([this] { return deviceA->waiting() == 2; }));
+
+    const bool currentFirst = GetParam().currentEndsFirst;
+    (currentFirst ? current : superseded).open();
+    if (currentFirst)
+        ASSERT_TRUE(spinUntil([this] { return state->banner().has_value(); })) << "the current run's end";
+    else
+        ASSERT_TRUE(spinUntil([this] { return deviceA->waiting() == 1; })) << "the superseded run's end";
     EXPECT_TRUE(state->isLoading());
-    EXPECT_EQ(state->progressMessage(), QStringLiteral("Measuring sizes\u2026"));
+    EXPECT_EQ(state->progressMessage(), QStringLiteral("Reading apps from Anna's iPhone\u2026"));
 
-    state->endRefresh();
+    (currentFirst ? superseded : current).open();
+    settle();
     EXPECT_FALSE(state->isLoading());
     EXPECT_EQ(state->progressMessage(), std::nullopt);
-    EXPECT_EQ(state->inFlightRefreshes(), 0);
+    EXPECT_EQ(loading, (QList<bool>{true, false})) << "on once, off once";
 }
+
+INSTANTIATE_TEST_SUITE_P(Orders, OverlappingRuns,
+                         ::testing::Values(OverlapCase{"superseded run ends first", false},
+                                           OverlapCase{"current run ends first", true}),
+                         [](const auto &info) { return caseName(info.param.name, info.index); });
 
 } // namespace

@@ -42,7 +42,7 @@ protected:
         turnChecksOff();
         select(QStringLiteral("A"));
         ASSERT_EQ(rowIDs(state->rows()), (QStringList{fixed.bundleID, locked.bundleID, ok.bundleID, tool.bundleID}));
-        ASSERT_EQ(state->measuredSizes(), sizes);
+        ASSERT_EQ(internals(*state).measuredSizes(), sizes);
         sink->clear();
         progress.clear();
     }
@@ -93,7 +93,7 @@ TEST_F(DeleteFlow, AMixedRunHandlesEveryAppInOrderAndReportsTheFailures)
                                                   deleteCall(tool.bundleID), deleteCall(unknownID)}))
         << "the refused app is not sent; the unknown one is";
     EXPECT_EQ(rowIDs(state->rows()), (QStringList{fixed.bundleID, locked.bundleID, tool.bundleID}));
-    EXPECT_EQ(keys(state->measuredSizes()), (QStringList{fixed.bundleID, locked.bundleID, tool.bundleID}));
+    EXPECT_EQ(keys(internals(*state).measuredSizes()), (QStringList{fixed.bundleID, locked.bundleID, tool.bundleID}));
     EXPECT_TRUE(state->selection().isEmpty());
     EXPECT_EQ(state->banner(), std::nullopt) << "failures are told through the outcomes";
     EXPECT_EQ(progress, (Progress{DeleteProgress{5, 0, std::nullopt}, DeleteProgress{5, 0, "Ok"},
@@ -123,7 +123,7 @@ TEST_F(DeleteFlow, WhenEveryUninstallSucceedsTheRowsAndSizesGoBeforeTheReturn)
 
     EXPECT_EQ(outcomes, (Outcomes{{ok.bundleID, "Ok", std::nullopt}, {locked.bundleID, "Locked", std::nullopt}}));
     EXPECT_EQ(rowIDs(state->rows()), (QStringList{fixed.bundleID, tool.bundleID}));
-    EXPECT_EQ(keys(state->measuredSizes()), (QStringList{fixed.bundleID, tool.bundleID}));
+    EXPECT_EQ(keys(internals(*state).measuredSizes()), (QStringList{fixed.bundleID, tool.bundleID}));
     EXPECT_EQ(sent(QStringLiteral("capture")), QStringList{appsDeletedLine(2, 2, 0)});
     EXPECT_TRUE(log.entries().isEmpty());
     nextRead.open();
@@ -148,14 +148,14 @@ TEST_F(DeleteFlow, ASingleRefusalCountsAsAFailure)
 TEST_F(DeleteFlow, AnEmptyRequestStillClearsTheSelectionRefreshesAndReports)
 {
     state->setSelection({ok.bundleID});
-    const int asked = refreshesAsked;
+    const int asked = refreshesAsked();
 
     const Outcomes outcomes = runTask(state->deleteApps({}));
 
     EXPECT_TRUE(outcomes.isEmpty());
     EXPECT_EQ(progress, (Progress{DeleteProgress{0, 0, std::nullopt}, std::nullopt}));
     EXPECT_TRUE(state->selection().isEmpty());
-    EXPECT_EQ(refreshesAsked, asked + 1);
+    EXPECT_EQ(refreshesAsked(), asked + 1);
     EXPECT_EQ(sent(QStringLiteral("capture")), QStringList{appsDeletedLine(0, 0, 0)});
     settle();
 }
@@ -166,15 +166,16 @@ TEST_F(DeleteFlow, ARefreshInFlightIsSupersededAndTheNewOneShowsTheDeletion)
     deviceA->hold(Op::apps, &held);
     state->refresh(RefreshMode::full);
     ASSERT_TRUE(spinUntil([this] { return deviceA->waiting() == 1; }));
-    const auto ticket = state->refreshTask();
+    const auto ticket = internals(*state).refreshTask();
 
     runTask(state->deleteApps({ok.bundleID}));
 
     EXPECT_TRUE(ticket->token.isCancelled());
-    ASSERT_TRUE(spinUntil([this] { return runsStarted == refreshesAsked && state->inFlightRefreshes() == 1; }));
+    ASSERT_TRUE(spinUntil(
+        [this] { return runsStarted() == refreshesAsked() && internals(*state).inFlightRefreshes() == 1; }));
     EXPECT_EQ(rowIDs(state->rows()), (QStringList{fixed.bundleID, locked.bundleID, tool.bundleID}))
         << "the flow's own refresh read the device after the delete";
-    state->setRows({});
+    internals(*state).setRows({});
     held.open();
     settle();
     EXPECT_TRUE(state->rows().isEmpty()) << "the superseded run changed nothing";
@@ -202,8 +203,8 @@ TEST_P(DeleteWithoutDevice, ReturnsNothingAndSaysTheDeviceIsGone)
     settle();
     sink->clear();
     progress.clear();
-    const int asked = refreshesAsked;
-    const qint64 generation = state->refreshGeneration();
+    const int asked = refreshesAsked();
+    const qint64 generation = internals(*state).refreshGeneration();
 
     const Outcomes outcomes = runTask(state->deleteApps({ok.bundleID}));
 
@@ -211,8 +212,8 @@ TEST_P(DeleteWithoutDevice, ReturnsNothingAndSaysTheDeviceIsGone)
     EXPECT_EQ(state->banner(), kDisconnectedBanner);
     EXPECT_TRUE(progress.isEmpty());
     EXPECT_TRUE(sink->calls().isEmpty());
-    EXPECT_EQ(refreshesAsked, asked) << "no refresh";
-    EXPECT_EQ(state->refreshGeneration(), generation + 1) << "but a running one is superseded";
+    EXPECT_EQ(refreshesAsked(), asked) << "no refresh";
+    EXPECT_EQ(internals(*state).refreshGeneration(), generation + 1) << "but a running one is superseded";
     EXPECT_TRUE(deviceA->deleteCalls().isEmpty());
 }
 
@@ -230,7 +231,7 @@ TEST_F(DeleteFlow, ADisconnectMidwayStopsNothingAndTheLaterNamesAreIdentifiers)
     QCoro::Task<Outcomes> deleting = state->deleteApps({ok.bundleID, locked.bundleID});
     ASSERT_TRUE(spinUntil([this] { return deviceA->waiting() == 1; }));
 
-    state->deviceDisconnected();
+    internals(*state).deviceDisconnected();
     first.open();
     const Outcomes outcomes = runTask(std::move(deleting));
 
@@ -277,13 +278,14 @@ TEST_P(DeleteWhileRowsChange, AnAppThatMayNotBeRemovedIsNeverSent)
 INSTANTIATE_TEST_SUITE_P(
     Cases, DeleteWhileRowsChange,
     ::testing::Values(
-        RowsChangeCase{"the device is disconnected", [](AppState &state, const InstalledApp &) { state.deviceDisconnected(); },
+        RowsChangeCase{"the device is disconnected",
+                       [](AppState &state, const InstalledApp &) { internals(state).deviceDisconnected(); },
                        QStringLiteral("com.example.fixed")},
         RowsChangeCase{"the rows now call it removable",
                        [](AppState &state, const InstalledApp &app) {
                            InstalledApp removable = app;
                            removable.isRemovable = true;
-                           state.setRows({rowOf(removable)});
+                           internals(state).setRows({rowOf(removable)});
                        },
                        QStringLiteral("Fixed")}),
     [](const auto &info) { return caseName(info.param.name, info.index); });
@@ -313,7 +315,7 @@ TEST_P(DeleteAfterSwitch, NamesAndRefusesFromTheStartingDevicesRowsAndLeavesTheN
     deviceB->setApps({removableApp(locked.bundleID, QStringLiteral("Locked on B"), false),
                       removableApp(fixed.bundleID, QStringLiteral("Fixed on B")), ok});
     deviceB->setSizes({{locked.bundleID, AppSizes{30, 30}}, {ok.bundleID, AppSizes{10, 10}}});
-    state->setExtraTestProviders({deviceB});
+    internals(*state).setExtraTestProviders({deviceB});
     Gate first;
     deviceA->hold(Op::deleteApp, &first);
     QCoro::Task<Outcomes> deleting = state->deleteApps({ok.bundleID, c.bundleID});
@@ -321,7 +323,7 @@ TEST_P(DeleteAfterSwitch, NamesAndRefusesFromTheStartingDevicesRowsAndLeavesTheN
 
     select(QStringLiteral("B"));
     const QList<AppRow> rowsOfB = state->rows();
-    const QHash<QString, AppSizes> sizesOfB = state->measuredSizes();
+    const QHash<QString, AppSizes> sizesOfB = internals(*state).measuredSizes();
     ASSERT_EQ(rowsOfB.size(), 3);
     holdNextRead(*deviceB);
     first.open();
@@ -334,7 +336,7 @@ TEST_P(DeleteAfterSwitch, NamesAndRefusesFromTheStartingDevicesRowsAndLeavesTheN
     EXPECT_EQ(deviceA->deleteCalls(), expectedCalls);
     EXPECT_TRUE(deviceB->deleteCalls().isEmpty());
     EXPECT_EQ(state->rows(), rowsOfB);
-    EXPECT_EQ(state->measuredSizes(), sizesOfB);
+    EXPECT_EQ(internals(*state).measuredSizes(), sizesOfB);
     nextRead.open();
     settle();
 }

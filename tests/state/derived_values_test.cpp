@@ -30,7 +30,8 @@ class CanDeleteSelection : public AppStateTest, public ::testing::WithParamInter
 TEST_P(CanDeleteSelection, NeedsEverySelectedAppToBeRemovable)
 {
     makeState();
-    state->setRows({rowOf(removableApp("a")), rowOf(removableApp("b")), rowOf(removableApp("fixed", {}, false))});
+    internals(*state).setRows(
+        {rowOf(removableApp("a")), rowOf(removableApp("b")), rowOf(removableApp("fixed", {}, false))});
     state->setSelection(GetParam().selection);
     EXPECT_EQ(state->canDeleteSelection(), GetParam().expected);
 }
@@ -45,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CanDeleteSelection,
 TEST_F(AppStateTest, SelectedRowsKeepTheRowOrder)
 {
     makeState();
-    state->setRows({rowOf(removableApp("c")), rowOf(removableApp("a")), rowOf(removableApp("b"))});
+    internals(*state).setRows({rowOf(removableApp("c")), rowOf(removableApp("a")), rowOf(removableApp("b"))});
     state->setSelection({"a", "c"});
     EXPECT_EQ(rowIDs(state->selectedRows()), (QStringList{"c", "a"}));
 }
@@ -81,7 +82,7 @@ TEST_P(VisibleRows, FilterByTabThenByNameOrBundleID)
 {
     const VisibleCase &c = GetParam();
     makeState();
-    state->setRows(rows());
+    internals(*state).setRows(rows());
     state->setTab(c.tab);
     state->setSearchText(c.search);
     EXPECT_EQ(rowIDs(state->visibleRows()), c.expected);
@@ -93,7 +94,7 @@ TEST_P(VisibleRows, TheFilterAndTheQuickTestAgreeWithVisibleRows)
 {
     const VisibleCase &c = GetParam();
     makeState();
-    state->setRows(rows());
+    internals(*state).setRows(rows());
     state->setTab(c.tab);
     state->setSearchText(c.search);
     EXPECT_EQ(state->hasVisibleRows(), !c.expected.isEmpty());
@@ -137,7 +138,7 @@ TEST_P(ComposedSearch, MatchesWhicheverWayTheAccentIsWritten)
 {
     const ComposedSearchCase &c = GetParam();
     makeState();
-    state->setRows({rowOf(storeApp(QStringLiteral("com.example.finder"), c.displayName))});
+    internals(*state).setRows({rowOf(storeApp(QStringLiteral("com.example.finder"), c.displayName))});
     state->setSearchText(c.search);
     EXPECT_EQ(state->visibleRows().size(), c.matches ? 1 : 0);
     EXPECT_EQ(state->hasVisibleRows(), c.matches);
@@ -161,8 +162,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(AppStateTest, RowCountAppliesTheTabButNotTheSearch)
 {
     makeState();
-    state->setRows({rowOf(storeApp("a")), rowOf(storeApp("b"), StoreStatus::notChecked(), Staleness::stale),
-                    rowOf(storeApp("c"), StoreStatus::notChecked(), Staleness::stale)});
+    internals(*state).setRows({rowOf(storeApp("a")),
+                               rowOf(storeApp("b"), StoreStatus::notChecked(), Staleness::stale),
+                               rowOf(storeApp("c"), StoreStatus::notChecked(), Staleness::stale)});
     state->setSearchText(QStringLiteral("nothing matches"));
     EXPECT_EQ(state->rowCount(AppTab::all()), 3);
     EXPECT_EQ(state->rowCount(AppTab::status(Staleness::stale)), 2);
@@ -197,18 +199,20 @@ TEST_P(StatusLine, JoinsUpdatedSizesAndStorefront)
 {
     const StatusLineCase &c = GetParam();
     makeState();
-    state->setExtraTestProviders({deviceB, std::make_shared<FakeDeviceProvider>(simulatorDevice(
-                                               QStringLiteral("SIM"), QStringLiteral("iPad Air (5th generation)")))});
-    AppSettings settings = state->settings();
+    internals(*state).setExtraTestProviders({deviceB, std::make_shared<FakeDeviceProvider>(simulatorDevice(
+                                                          QStringLiteral("SIM"),
+                                                          QStringLiteral("iPad Air (5th generation)")))});
+    AppSettings settings = state->appSettings();
     settings.storefront = QStringLiteral("us");
     settings.followDeviceStorefront = c.follow;
-    state->setSettings(settings);
+    state->setAppSettings(settings);
     state->setSelectedDeviceID(c.selected);
     settle();
     const QDateTime refreshed = clock.addSecs(-3600);
-    state->setLastRefresh(c.refreshed ? std::optional(refreshed) : std::nullopt);
-    state->setSizesMeasuredAt(c.sizesBefore ? std::optional(refreshed.addSecs(-*c.sizesBefore)) : std::nullopt);
-    state->setDeviceStorefront(c.deviceStorefront);
+    internals(*state).setLastRefresh(c.refreshed ? std::optional(refreshed) : std::nullopt);
+    internals(*state).setSizesMeasuredAt(c.sizesBefore ? std::optional(refreshed.addSecs(-*c.sizesBefore))
+                                                       : std::nullopt);
+    internals(*state).setDeviceStorefront(c.deviceStorefront);
 
     if (!c.refreshed) {
         EXPECT_EQ(state->statusLine(), std::nullopt);
@@ -248,11 +252,11 @@ TEST_F(AppStateTest, ReselectingTheTabKeepsTheSelectionAndSendsNothing)
     makeState();
     state->setSelection({"a"});
 
-    state->select(AppTab::all());
+    state->setTab(AppTab::all());
     EXPECT_EQ(state->selection(), QSet<QString>{"a"});
     EXPECT_TRUE(sink->calls().isEmpty());
 
-    state->select(AppTab::status(Staleness::stale));
+    state->setTab(AppTab::status(Staleness::stale));
     EXPECT_TRUE(state->selection().isEmpty());
     EXPECT_EQ(sink->sentLines(), QStringList{R"(capture tab_viewed {"tab":"stale"})"});
 }
@@ -264,7 +268,7 @@ TEST_F(AppStateTest, ADisabledSinkGetsNoTabEventButTheSelectionStillClears)
     sink->clear();
     state->setSelection({"a"});
 
-    state->select(AppTab::system());
+    state->setTab(AppTab::system());
 
     EXPECT_TRUE(state->selection().isEmpty());
     EXPECT_TRUE(sink->calls().isEmpty());
@@ -291,7 +295,7 @@ TEST_P(TabViewed, NamesTheTab)
     state->setTab(GetParam().tab == AppTab::system() ? AppTab::all() : AppTab::system());
     sink->clear();
 
-    state->select(GetParam().tab);
+    state->setTab(GetParam().tab);
 
     EXPECT_EQ(sink->sentLines(), QStringList{R"(capture tab_viewed {"tab":")" + GetParam().name + R"("})"});
 }
@@ -322,7 +326,7 @@ TEST_F(AppStateTest, TheFirstLaunchIsReportedOnceAndRemembered)
     EXPECT_EQ(sink->sentLines(),
               QStringList{
                   R"(capture app_launched {"app_store_check_on":true,"first_launch":true,"update_checks_on":true})"});
-    EXPECT_TRUE(state->launchRecorded());
+    EXPECT_TRUE(internals(*state).launchRecorded());
     QSettings reread(defaults->fileName(), QSettings::IniFormat);
     EXPECT_TRUE(reread.value(launchedKey).toBool()) << "written through to the file";
 }
@@ -342,7 +346,7 @@ TEST_F(AppStateTest, WithTelemetryOffTheFlagIsStillStoredForTheNextRun)
     settings.save(*defaults);
     auto nextSink = std::make_shared<RecordingTelemetrySink>(true);
     AppState next(options(deviceA));
-    next.setTelemetryOverride(nextSink);
+    internals(next).setTelemetryOverride(nextSink);
     QSettings reread(defaults->fileName(), QSettings::IniFormat);
     next.recordLaunch(false, reread);
 

@@ -3,7 +3,6 @@
 #include "test_files.h"
 
 #include <QJsonDocument>
-#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -21,17 +20,17 @@ protected:
     void SetUp() override
     {
         makeState();
-        state->setExtraTestProviders({deviceB});
+        internals(*state).setExtraTestProviders({deviceB});
         showDeviceA();
-        state->setMeasuredSizes({{appA1.bundleID, AppSizes{100, 20}}});
-        state->setDeviceStorefront(QStringLiteral("de"));
-        state->setLastRefresh(utc(2024, 6, 1, 11));
-        state->setSizesMeasuredAt(utc(2024, 5, 30));
-        aSnapshot = DeviceSnapshot{state->rows(), state->measuredSizes(), QStringLiteral("de"), utc(2024, 6, 1, 11),
-                                   utc(2024, 5, 30)};
+        internals(*state).setMeasuredSizes({{appA1.bundleID, AppSizes{100, 20}}});
+        internals(*state).setDeviceStorefront(QStringLiteral("de"));
+        internals(*state).setLastRefresh(utc(2024, 6, 1, 11));
+        internals(*state).setSizesMeasuredAt(utc(2024, 5, 30));
+        aSnapshot = DeviceSnapshot{state->rows(), internals(*state).measuredSizes(), QStringLiteral("de"),
+                                   utc(2024, 6, 1, 11), utc(2024, 5, 30)};
         state->setSelection({appA1.bundleID});
-        state->setBanner(QStringLiteral("The device is locked."));
-        state->setTrustPrompt(QStringLiteral("Tap Trust on your iPhone\u2026"));
+        internals(*state).setBanner(QStringLiteral("The device is locked."));
+        internals(*state).setTrustPrompt(QStringLiteral("Tap Trust on your iPhone\u2026"));
     }
 
     DeviceSnapshot aSnapshot;
@@ -39,20 +38,20 @@ protected:
 
 TEST_F(Selection, LeavingADeviceSnapshotsItAndStartsTheNextFromEmpty)
 {
-    const qint64 generation = state->refreshGeneration();
+    const qint64 generation = internals(*state).refreshGeneration();
 
     state->setSelectedDeviceID(QStringLiteral("B"));
 
-    EXPECT_EQ(state->snapshots().value(QStringLiteral("A")), aSnapshot);
+    EXPECT_EQ(internals(*state).snapshots().value(QStringLiteral("A")), aSnapshot);
     EXPECT_TRUE(state->selection().isEmpty());
     EXPECT_EQ(state->banner(), std::nullopt);
     EXPECT_EQ(state->trustPrompt(), std::nullopt);
     EXPECT_TRUE(state->rows().isEmpty());
-    EXPECT_TRUE(state->measuredSizes().isEmpty());
+    EXPECT_TRUE(internals(*state).measuredSizes().isEmpty());
     EXPECT_EQ(state->deviceStorefront(), std::nullopt);
     EXPECT_EQ(state->lastRefresh(), std::nullopt);
     EXPECT_EQ(state->sizesMeasuredAt(), std::nullopt);
-    EXPECT_EQ(state->refreshGeneration(), generation + 1);
+    EXPECT_EQ(internals(*state).refreshGeneration(), generation + 1);
     settle();
 }
 
@@ -60,36 +59,36 @@ TEST_F(Selection, ComingBackShowsTheSnapshotAtOnceThenRefreshesIncrementally)
 {
     state->setSelectedDeviceID(QStringLiteral("B"));
     settle();
-    state->setRows({rowOf(appB1)});
-    const int asked = refreshesAsked;
-    const auto lookupBefore = state->lookup();
+    internals(*state).setRows({rowOf(appB1)});
+    const int asked = refreshesAsked();
+    const auto lookupBefore = internals(*state).lookup();
 
     state->setSelectedDeviceID(QStringLiteral("A"));
 
     EXPECT_EQ(state->rows(), aSnapshot.rows) << "before any run";
-    EXPECT_EQ(state->measuredSizes(), aSnapshot.sizes);
+    EXPECT_EQ(internals(*state).measuredSizes(), aSnapshot.sizes);
     EXPECT_EQ(state->deviceStorefront(), QStringLiteral("de"));
-    EXPECT_NE(state->lookup(), lookupBefore) << "the restored storefront rebuilds the lookup";
+    EXPECT_NE(internals(*state).lookup(), lookupBefore) << "the restored storefront rebuilds the lookup";
     EXPECT_EQ(state->lastRefresh(), aSnapshot.lastRefresh);
     EXPECT_EQ(state->sizesMeasuredAt(), aSnapshot.sizesMeasuredAt);
-    EXPECT_EQ(refreshesAsked, asked + 1);
-    EXPECT_EQ(state->snapshots().value(QStringLiteral("A")), aSnapshot) << "the snapshot stays";
-    EXPECT_EQ(rowIDs(state->snapshots().value(QStringLiteral("B")).rows), QStringList{appB1.bundleID});
+    EXPECT_EQ(refreshesAsked(), asked + 1);
+    EXPECT_EQ(internals(*state).snapshots().value(QStringLiteral("A")), aSnapshot) << "the snapshot stays";
+    EXPECT_EQ(rowIDs(internals(*state).snapshots().value(QStringLiteral("B")).rows), QStringList{appB1.bundleID});
     settle();
-    EXPECT_EQ(refreshesAsked, asked + 1) << "exactly one refresh";
+    EXPECT_EQ(refreshesAsked(), asked + 1) << "exactly one refresh";
 }
 
 TEST_F(Selection, SelectingTheSameDeviceAgainChangesNothing)
 {
-    QSignalSpy snapshots(state.get(), &AppState::snapshotsChanged);
-    const qint64 generation = state->refreshGeneration();
+    ASSERT_TRUE(internals(*state).snapshots().isEmpty()) << "A was never left, so a snapshot would be new";
+    const qint64 generation = internals(*state).refreshGeneration();
 
     state->setSelectedDeviceID(QStringLiteral("A"));
 
-    EXPECT_EQ(snapshots.count(), 0);
+    EXPECT_TRUE(internals(*state).snapshots().isEmpty()) << "no snapshot";
     EXPECT_EQ(state->selection(), QSet<QString>{appA1.bundleID});
     EXPECT_EQ(state->banner(), QStringLiteral("The device is locked."));
-    EXPECT_EQ(state->refreshGeneration(), generation);
+    EXPECT_EQ(internals(*state).refreshGeneration(), generation);
 }
 
 TEST_F(Selection, LeavingADeviceWithEmptyRowsKeepsItsOlderSnapshot)
@@ -98,11 +97,11 @@ TEST_F(Selection, LeavingADeviceWithEmptyRowsKeepsItsOlderSnapshot)
     settle();
     state->setSelectedDeviceID(QStringLiteral("A"));
     settle();
-    state->setRows({});
+    internals(*state).setRows({});
 
     state->setSelectedDeviceID(QStringLiteral("B"));
 
-    EXPECT_EQ(state->snapshots().value(QStringLiteral("A")), aSnapshot);
+    EXPECT_EQ(internals(*state).snapshots().value(QStringLiteral("A")), aSnapshot);
     settle();
 }
 
@@ -116,9 +115,9 @@ TEST_F(Selection, NoDeviceClearsTheRowsAndStartsARunThatEndsAtOnce)
     state->setSelectedDeviceID(std::nullopt);
 
     EXPECT_TRUE(state->rows().isEmpty());
-    EXPECT_TRUE(state->measuredSizes().isEmpty());
+    EXPECT_TRUE(internals(*state).measuredSizes().isEmpty());
     EXPECT_EQ(state->sizesMeasuredAt(), std::nullopt);
-    EXPECT_EQ(state->snapshots().value(QStringLiteral("A")), aSnapshot);
+    EXPECT_EQ(internals(*state).snapshots().value(QStringLiteral("A")), aSnapshot);
     settle();
     EXPECT_EQ(loading, (QList<bool>{true, false}));
     EXPECT_EQ(deviceA->calls(), callsBefore);
@@ -169,16 +168,16 @@ TEST_P(SizesOnSelection, LoadsTheDevicesFileOrStartsEmpty)
         ASSERT_TRUE(ensureFolder(folder));
         writeBytes(folder + u'/' + c.fileName, c.bytes);
     }
-    state->setMeasuredSizes({{QStringLiteral("stale"), AppSizes{1, 1}}});
-    state->setSizesMeasuredAt(utc(2020, 1, 1));
+    internals(*state).setMeasuredSizes({{QStringLiteral("stale"), AppSizes{1, 1}}});
+    internals(*state).setSizesMeasuredAt(utc(2020, 1, 1));
 
     state->setSelectedDeviceID(c.deviceID);
 
     if (c.loads) {
-        EXPECT_EQ(state->measuredSizes(), storedSizes.sizes);
+        EXPECT_EQ(internals(*state).measuredSizes(), storedSizes.sizes);
         EXPECT_EQ(state->sizesMeasuredAt(), storedSizes.measuredAt);
     } else {
-        EXPECT_TRUE(state->measuredSizes().isEmpty());
+        EXPECT_TRUE(internals(*state).measuredSizes().isEmpty());
         EXPECT_EQ(state->sizesMeasuredAt(), std::nullopt);
     }
     settle();
@@ -201,23 +200,23 @@ TEST_F(AppStateTest, DisconnectSupersedesTheRunAndKeepsWhatTheDeviceShowedAside)
     makeState();
     showDeviceA();
     state->refresh(RefreshMode::incremental);
-    const auto ticket = state->refreshTask();
-    state->setMeasuredSizes({{appA1.bundleID, AppSizes{1, 2}}});
-    state->setDeviceStorefront(QStringLiteral("fr"));
-    state->setLastRefresh(utc(2024, 6, 1, 11));
-    state->setIsLoading(true);
-    state->setProgressMessage(QStringLiteral("Measuring sizes\u2026"));
+    const auto ticket = internals(*state).refreshTask();
+    internals(*state).setMeasuredSizes({{appA1.bundleID, AppSizes{1, 2}}});
+    internals(*state).setDeviceStorefront(QStringLiteral("fr"));
+    internals(*state).setLastRefresh(utc(2024, 6, 1, 11));
+    internals(*state).setIsLoading(true);
+    internals(*state).setProgressMessage(QStringLiteral("Measuring sizes\u2026"));
     state->setSelection({appA1.bundleID});
-    state->setTrustPrompt(QStringLiteral("Tap Trust on your iPhone\u2026"));
+    internals(*state).setTrustPrompt(QStringLiteral("Tap Trust on your iPhone\u2026"));
     const QList<AppRow> shown = state->rows();
-    const qint64 generation = state->refreshGeneration();
+    const qint64 generation = internals(*state).refreshGeneration();
 
-    state->deviceDisconnected();
+    internals(*state).deviceDisconnected();
 
     EXPECT_TRUE(ticket->token.isCancelled());
-    EXPECT_EQ(state->refreshTask(), ticket) << "the ticket stays";
-    EXPECT_EQ(state->refreshGeneration(), generation + 1);
-    EXPECT_EQ(state->snapshots().value(QStringLiteral("A")).rows, shown);
+    EXPECT_EQ(internals(*state).refreshTask(), ticket) << "the ticket stays";
+    EXPECT_EQ(internals(*state).refreshGeneration(), generation + 1);
+    EXPECT_EQ(internals(*state).snapshots().value(QStringLiteral("A")).rows, shown);
     EXPECT_TRUE(state->rows().isEmpty());
     EXPECT_TRUE(state->selection().isEmpty());
     EXPECT_EQ(state->trustPrompt(), std::nullopt);
@@ -225,11 +224,11 @@ TEST_F(AppStateTest, DisconnectSupersedesTheRunAndKeepsWhatTheDeviceShowedAside)
     // Left for the device's return.
     EXPECT_EQ(state->selectedDeviceID(), QStringLiteral("A"));
     EXPECT_EQ(state->lastRefresh(), utc(2024, 6, 1, 11));
-    EXPECT_EQ(state->measuredSizes().size(), 1);
+    EXPECT_EQ(internals(*state).measuredSizes().size(), 1);
     EXPECT_EQ(state->deviceStorefront(), QStringLiteral("fr"));
     EXPECT_TRUE(state->isLoading());
     EXPECT_EQ(state->progressMessage(), QStringLiteral("Measuring sizes\u2026"));
-    state->setIsLoading(false);
+    internals(*state).setIsLoading(false);
     settle();
 }
 
@@ -274,25 +273,25 @@ TEST_P(DeviceListChange, DisconnectsRefreshesAndReconciles)
     const ListChangeCase &c = GetParam();
     // A booted simulator, listed throughout.
     makeState(std::make_shared<FakeDeviceProvider>(simulatorDevice(QStringLiteral("SIM"))));
-    state->setExtraTestProviders(usbDevices(c.before));
+    internals(*state).setExtraTestProviders(usbDevices(c.before));
     if (c.selected) {
         state->setSelectedDeviceID(c.selected);
         settle();
-        state->setRows({rowOf(appA1)});
+        internals(*state).setRows({rowOf(appA1)});
     }
-    state->setBanner(c.banner);
-    const qint64 generation = state->refreshGeneration();
-    const int asked = refreshesAsked;
+    internals(*state).setBanner(c.banner);
+    const qint64 generation = internals(*state).refreshGeneration();
+    const int asked = refreshesAsked();
 
-    state->setExtraTestProviders(usbDevices(c.after));
+    internals(*state).setExtraTestProviders(usbDevices(c.after));
     state->handleDeviceListChange(c.emptyList ? QList<DeviceDescriptor>{} : state->devices());
 
-    EXPECT_EQ(refreshesAsked - asked, c.refreshes);
-    EXPECT_EQ(state->refreshGeneration() - generation, c.refreshes + (c.disconnects ? 1 : 0));
+    EXPECT_EQ(refreshesAsked() - asked, c.refreshes);
+    EXPECT_EQ(internals(*state).refreshGeneration() - generation, c.refreshes + (c.disconnects ? 1 : 0));
     EXPECT_EQ(state->selectedDeviceID(), c.selection);
     EXPECT_EQ(state->banner(), c.bannerAfter);
     if (c.disconnects) {
-        EXPECT_EQ(rowIDs(state->snapshots().value(*c.selected).rows), QStringList{appA1.bundleID})
+        EXPECT_EQ(rowIDs(internals(*state).snapshots().value(*c.selected).rows), QStringList{appA1.bundleID})
             << "the vanished device's rows are kept aside";
     }
     settle();

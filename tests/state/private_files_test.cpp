@@ -110,9 +110,9 @@ TEST_F(PrivateAppState, TheSettingsFileIsProtectedBeforeTheFirstSave)
     defaults = std::make_shared<QSettings>(dir.filePath("config/durmane/Brindlecap.conf"), QSettings::IniFormat);
     makeState();
 
-    AppSettings changed = state->settings();
+    AppSettings changed = state->appSettings();
     changed.checkAppStore = !changed.checkAppStore;
-    state->setSettings(changed);
+    state->setAppSettings(changed);
 
     EXPECT_EQ(modeOf(defaults->fileName()), 0600u);
     EXPECT_EQ(modeOf(dir.filePath("config/durmane")), 0700u);

@@ -64,9 +64,9 @@ protected:
     // Before any device is selected, so that no refresh follows.
     void turnChecksOff()
     {
-        AppSettings settings = state->settings();
+        AppSettings settings = state->appSettings();
         settings.checkAppStore = false;
-        state->setSettings(settings);
+        state->setAppSettings(settings);
         sink->clear();
     }
 

@@ -101,7 +101,7 @@ TEST_F(RefreshTest, ARunReadsRecordsLooksUpMeasuresSavesAndReports)
     makeState(device);
 
     state->setSelectedDeviceID(QStringLiteral("usb/1"));
-    state->setTrustPrompt(QStringLiteral("Tap Trust on your iPhone\u2026"));
+    internals(*state).setTrustPrompt(QStringLiteral("Tap Trust on your iPhone\u2026"));
     settle();
 
     EXPECT_EQ(classesOf(state->rows()), (QHash<QString, Staleness>{{upToDate.bundleID, Staleness::ok},
@@ -115,7 +115,7 @@ TEST_F(RefreshTest, ARunReadsRecordsLooksUpMeasuresSavesAndReports)
     EXPECT_EQ(http->urls.size(), 2) << "the primary storefront, then the fallback for the one not found";
     EXPECT_EQ(state->lastRefresh(), clock);
     EXPECT_EQ(state->sizesMeasuredAt(), clock);
-    EXPECT_EQ(state->measuredSizes(), sizes);
+    EXPECT_EQ(internals(*state).measuredSizes(), sizes);
     for (const AppRow &row : state->rows()) {
         const auto measured = sizes.constFind(row.app.bundleID);
         EXPECT_EQ(row.app.sizes, measured == sizes.cend() ? std::nullopt : std::optional<AppSizes>(*measured))
@@ -235,25 +235,26 @@ TEST_P(Superseded, TheFirstRunKeepsWhatItDidAndChangesNothingAfterItsWait)
     ASSERT_TRUE(spinUntil([this] { return deviceA->waiting() + http->waiting == 1; }));
     clock = clock.addSecs(3600);
     state->refresh(RefreshMode::incremental);
-    ASSERT_TRUE(spinUntil([this] { return runsStarted == refreshesAsked && state->inFlightRefreshes() == 1; }));
+    ASSERT_TRUE(spinUntil(
+        [this] { return runsStarted() == refreshesAsked() && internals(*state).inFlightRefreshes() == 1; }));
 
     EXPECT_EQ(rowIDs(state->rows()), (QStringList{appA1.bundleID, appA2.bundleID})) << "the second run's rows";
     EXPECT_EQ(state->lastRefresh(), clock);
-    EXPECT_EQ(state->measuredSizes(), sizes);
+    EXPECT_EQ(internals(*state).measuredSizes(), sizes);
     EXPECT_TRUE(state->isLoading()) << "the first run is still in flight";
 
     // Placeholders that anything the first run still wrote would replace.
     const QDateTime placeholderDate = utc(2000, 1, 1);
-    state->setRows({});
-    state->setMeasuredSizes({});
-    state->setLastRefresh(placeholderDate);
-    state->setSizesMeasuredAt(placeholderDate);
-    state->setBanner(QStringLiteral("placeholder"));
+    internals(*state).setRows({});
+    internals(*state).setMeasuredSizes({});
+    internals(*state).setLastRefresh(placeholderDate);
+    internals(*state).setSizesMeasuredAt(placeholderDate);
+    internals(*state).setBanner(QStringLiteral("placeholder"));
     gate.open();
-    ASSERT_TRUE(spinUntil([this] { return state->inFlightRefreshes() == 0; }));
+    ASSERT_TRUE(spinUntil([this] { return internals(*state).inFlightRefreshes() == 0; }));
 
     EXPECT_TRUE(state->rows().isEmpty());
-    EXPECT_TRUE(state->measuredSizes().isEmpty());
+    EXPECT_TRUE(internals(*state).measuredSizes().isEmpty());
     EXPECT_EQ(state->lastRefresh(), placeholderDate);
     EXPECT_EQ(state->sizesMeasuredAt(), placeholderDate);
     EXPECT_EQ(state->banner(), QStringLiteral("placeholder"));
@@ -371,7 +372,7 @@ TEST_P(SizeChunks, AsksInConsecutiveSlicesOfTwentyFiveAndCountsTheText)
     expectedTexts.append(c.texts);
     expectedTexts.append(noText);
     EXPECT_EQ(texts, expectedTexts);
-    EXPECT_EQ(state->measuredSizes(), sizesFor(apps));
+    EXPECT_EQ(internals(*state).measuredSizes(), sizesFor(apps));
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, SizeChunks,
@@ -415,8 +416,8 @@ TEST_P(AllMeasured, AnIncrementalRunMeasuresNothingAndWritesOnlyADatedFile)
     ASSERT_TRUE(QFile::remove(sizesFile));
     QHash<QString, AppSizes> withUninstalled = sizes;
     withUninstalled.insert(QStringLiteral("com.example.removed"), AppSizes{1, 1});
-    state->setMeasuredSizes(withUninstalled);
-    state->setSizesMeasuredAt(c.measuredAt);
+    internals(*state).setMeasuredSizes(withUninstalled);
+    internals(*state).setSizesMeasuredAt(c.measuredAt);
     texts.clear();
     clock = clock.addDays(1);
 
@@ -425,7 +426,7 @@ TEST_P(AllMeasured, AnIncrementalRunMeasuresNothingAndWritesOnlyADatedFile)
 
     EXPECT_EQ(callsOf(*deviceA, QStringLiteral("sizes")).size(), 1) << "only the first run measured";
     EXPECT_EQ(state->sizesMeasuredAt(), c.measuredAt);
-    EXPECT_EQ(state->measuredSizes(), sizes) << "the uninstalled app's size is dropped";
+    EXPECT_EQ(internals(*state).measuredSizes(), sizes) << "the uninstalled app's size is dropped";
     EXPECT_EQ(state->lastRefresh(), clock);
     EXPECT_EQ(texts, (QStringList{readingText(annasPhone), checkingText, noText}));
     if (c.measuredAt)
@@ -456,7 +457,7 @@ TEST_F(RefreshTest, AnIncrementalRunMeasuresOnlyNewAppsAndKeepsTheDate)
     settle();
 
     EXPECT_EQ(deviceA->calls().last(), QStringLiteral("sizes(com.example.added)"));
-    EXPECT_EQ(state->measuredSizes(), sizes);
+    EXPECT_EQ(internals(*state).measuredSizes(), sizes);
     EXPECT_EQ(state->sizesMeasuredAt(), firstMeasured);
     EXPECT_EQ(MeasuredSizesCache::read(paths.cacheFolder, QStringLiteral("A")),
               (MeasuredSizesCache{firstMeasured, sizes}));
@@ -482,7 +483,7 @@ TEST_F(RefreshTest, AFullRunWhoseChunksAllFailStillStampsAndSavesTheEarlierSizes
 
     EXPECT_EQ(callsOf(*deviceA, QStringLiteral("sizes")).size(), 2 + 2);
     const QHash<QString, AppSizes> kept{{apps.last().bundleID, AppSizes{20, 2}}};
-    EXPECT_EQ(state->measuredSizes(), kept);
+    EXPECT_EQ(internals(*state).measuredSizes(), kept);
     EXPECT_EQ(state->sizesMeasuredAt(), clock);
     EXPECT_EQ(MeasuredSizesCache::read(paths.cacheFolder, QStringLiteral("A")), (MeasuredSizesCache{clock, kept}));
     EXPECT_EQ(state->banner(), std::nullopt);
@@ -502,16 +503,17 @@ TEST_F(RefreshTest, ChunksMeasuredBeforeASupersedeAreNotMeasuredAgain)
     turnChecksOff();
     state->setSelectedDeviceID(QStringLiteral("A"));
     ASSERT_TRUE(spinUntil([this] { return deviceA->waiting() == 1; }));
-    EXPECT_EQ(state->measuredSizes().size(), 25);
+    EXPECT_EQ(internals(*state).measuredSizes().size(), 25);
     EXPECT_FALSE(QFile::exists(paths.cacheFolder + QStringLiteral("/sizes-A.json"))) << "saved only after the pass";
 
     state->refresh(RefreshMode::incremental);
-    ASSERT_TRUE(spinUntil([this] { return runsStarted == refreshesAsked && state->inFlightRefreshes() == 1; }));
+    ASSERT_TRUE(spinUntil(
+        [this] { return runsStarted() == refreshesAsked() && internals(*state).inFlightRefreshes() == 1; }));
     EXPECT_EQ(deviceA->calls().last(), QStringLiteral("sizes(%1)").arg(apps.last().bundleID));
 
     secondChunk.open();
     settle();
-    EXPECT_EQ(state->measuredSizes(), sizesFor(apps));
+    EXPECT_EQ(internals(*state).measuredSizes(), sizesFor(apps));
     EXPECT_EQ(MeasuredSizesCache::read(paths.cacheFolder, QStringLiteral("A"))->sizes, sizesFor(apps));
 }
 
@@ -523,14 +525,14 @@ TEST_F(RefreshTest, WithChecksOffNothingIsAskedAndEveryStatusIsNotChecked)
     turnChecksOff();
     state->setSelectedDeviceID(QStringLiteral("A"));
     // A status from before must not be carried over when nothing checks it.
-    state->setRows({rowOf(appA1, StoreStatus::available(listing("1.0")))});
+    internals(*state).setRows({rowOf(appA1, StoreStatus::available(listing("1.0")))});
     settle();
 
     EXPECT_TRUE(http->urls.isEmpty());
     EXPECT_FALSE(texts.contains(checkingText));
     EXPECT_EQ(storesOf(state->rows()), (QHash<QString, StoreStatus>{{appA1.bundleID, StoreStatus::notChecked()},
                                                                     {appA2.bundleID, StoreStatus::notChecked()}}));
-    EXPECT_EQ(state->measuredSizes(), sizes);
+    EXPECT_EQ(internals(*state).measuredSizes(), sizes);
     EXPECT_TRUE(sent(QStringLiteral("recordError")).isEmpty());
 }
 
@@ -544,7 +546,7 @@ TEST_F(RefreshTest, FailedLookupsAreReportedOnceWithTheirCountAndNoBanner)
     makeState();
     state->setSelectedDeviceID(QStringLiteral("A"));
     // A non-candidate's earlier status is shown only until the store answers.
-    state->setRows({rowOf(settingsApp, StoreStatus::available(listing("1.0")))});
+    internals(*state).setRows({rowOf(settingsApp, StoreStatus::available(listing("1.0")))});
     settle();
 
     EXPECT_EQ(storesOf(state->rows()), (QHash<QString, StoreStatus>{{appA1.bundleID, StoreStatus::notChecked()},
@@ -563,7 +565,7 @@ TEST_F(RefreshTest, FailedLookupsAreReportedOnceWithTheirCountAndNoBanner)
 TEST_F(RefreshTest, EachDeviceIsReportedOnceWithItsOwnSummary)
 {
     makeState();
-    state->setExtraTestProviders({deviceB});
+    internals(*state).setExtraTestProviders({deviceB});
     turnChecksOff();
 
     select(QStringLiteral("A"));
@@ -574,7 +576,7 @@ TEST_F(RefreshTest, EachDeviceIsReportedOnceWithItsOwnSummary)
 
     EXPECT_EQ(sent(QStringLiteral("capture")),
               (QStringList{deviceConnectedLine(deviceA->descriptor(), 2), deviceConnectedLine(deviceB->descriptor(), 1)}));
-    EXPECT_EQ(state->reportedDevices(), (QSet<QString>{"A", "B"}));
+    EXPECT_EQ(internals(*state).reportedDevices(), (QSet<QString>{"A", "B"}));
 }
 
 TEST_F(RefreshTest, AFailedReadIsNotCountedAsReported)
@@ -584,7 +586,7 @@ TEST_F(RefreshTest, AFailedReadIsNotCountedAsReported)
     turnChecksOff();
 
     select(QStringLiteral("A"));
-    EXPECT_TRUE(state->reportedDevices().isEmpty());
+    EXPECT_TRUE(internals(*state).reportedDevices().isEmpty());
     EXPECT_TRUE(sent(QStringLiteral("capture")).isEmpty());
 
     state->refresh(RefreshMode::full);
@@ -604,7 +606,7 @@ TEST_F(RefreshTest, ADeviceFirstReadWhileSharingIsOffIsNeverReported)
     settle();
 
     EXPECT_TRUE(sent(QStringLiteral("capture")).isEmpty());
-    EXPECT_EQ(state->reportedDevices(), QSet<QString>{"A"});
+    EXPECT_EQ(internals(*state).reportedDevices(), QSet<QString>{"A"});
 }
 
 TEST_F(RefreshTest, ADeviceGoneFromTheListDuringTheRunIsNotReportedButCounted)
@@ -612,18 +614,18 @@ TEST_F(RefreshTest, ADeviceGoneFromTheListDuringTheRunIsNotReportedButCounted)
     Gate measuring;
     deviceB->hold(Op::sizes, &measuring);
     makeState();
-    state->setExtraTestProviders({deviceB});
+    internals(*state).setExtraTestProviders({deviceB});
     turnChecksOff();
     state->setSelectedDeviceID(QStringLiteral("B"));
     ASSERT_TRUE(spinUntil([this] { return deviceB->waiting() == 1; }));
 
-    state->setExtraTestProviders({});
+    internals(*state).setExtraTestProviders({});
     measuring.open();
     settle();
 
     EXPECT_EQ(state->lastRefresh(), clock) << "the run itself finished";
     EXPECT_TRUE(sent(QStringLiteral("capture")).isEmpty());
-    EXPECT_EQ(state->reportedDevices(), QSet<QString>{"B"});
+    EXPECT_EQ(internals(*state).reportedDevices(), QSet<QString>{"B"});
 }
 
 // ---- A failed read -----------------------------------------------------------------------
@@ -655,21 +657,22 @@ TEST_P(ReadFailure, ShowsTheMessageKeepsTheRowsAndReportsOnlyWhenCurrent)
     select(QStringLiteral("A"));
     const QList<AppRow> shown = state->rows();
     const std::optional<QDateTime> refreshed = state->lastRefresh();
-    const QHash<QString, AppSizes> sizes = state->measuredSizes();
+    const QHash<QString, AppSizes> sizes = internals(*state).measuredSizes();
     sink->clear();
     clock = clock.addDays(1);
     Gate gate;
     deviceA->failNext(Op::apps, c.error());
     if (c.superseded)
         deviceA->hold(Op::apps, &gate);
-    state->setTrustPrompt(QStringLiteral("Tap Trust on your iPhone\u2026"));
+    internals(*state).setTrustPrompt(QStringLiteral("Tap Trust on your iPhone\u2026"));
 
     state->refresh(RefreshMode::full);
     if (c.superseded) {
         ASSERT_TRUE(spinUntil([this] { return deviceA->waiting() == 1; }));
         state->refresh(RefreshMode::full);
-        ASSERT_TRUE(spinUntil([this] { return runsStarted == refreshesAsked && state->inFlightRefreshes() == 1; }));
-        state->setBanner(QStringLiteral("placeholder"));
+        ASSERT_TRUE(spinUntil(
+            [this] { return runsStarted() == refreshesAsked() && internals(*state).inFlightRefreshes() == 1; }));
+        internals(*state).setBanner(QStringLiteral("placeholder"));
         gate.open();
     }
     settle();
@@ -680,7 +683,7 @@ TEST_P(ReadFailure, ShowsTheMessageKeepsTheRowsAndReportsOnlyWhenCurrent)
     if (!c.superseded) {
         EXPECT_EQ(state->rows(), shown);
         EXPECT_EQ(state->lastRefresh(), refreshed);
-        EXPECT_EQ(state->measuredSizes(), sizes);
+        EXPECT_EQ(internals(*state).measuredSizes(), sizes);
         EXPECT_EQ(state->trustPrompt(), std::nullopt);
     }
 }
@@ -740,9 +743,9 @@ TEST_P(NoDevice, EmptiesTheRowsAndTouchesNothingElse)
         state->setSelectedDeviceID(c.selected);
     else
         state->refresh(RefreshMode::incremental);
-    state->setRows({rowOf(appA1)});
-    state->setBanner(QStringLiteral("The device is locked."));
-    state->setTrustPrompt(QStringLiteral("Tap Trust on your iPhone\u2026"));
+    internals(*state).setRows({rowOf(appA1)});
+    internals(*state).setBanner(QStringLiteral("The device is locked."));
+    internals(*state).setTrustPrompt(QStringLiteral("Tap Trust on your iPhone\u2026"));
     sink->clear();
 
     settle();
@@ -815,9 +818,9 @@ TEST_P(ThresholdsChangedDuringRun, TheRowsBuiltAfterTheWaitTakeTheNewThresholds)
     state->setSelectedDeviceID(QStringLiteral("A"));
     ASSERT_TRUE(spinUntil([this] { return deviceA->waiting() + http->waiting == 1; }));
 
-    AppSettings settings = state->settings();
+    AppSettings settings = state->appSettings();
     settings.thresholds.staleMonths = 6;
-    state->setSettings(settings);
+    state->setAppSettings(settings);
     gate.open();
     settle();
 

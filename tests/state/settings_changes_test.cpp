@@ -50,34 +50,34 @@ TEST_P(SettingsChange, SavesRebuildsReportsAndRefreshesOrRecomputes)
 {
     const SettingsCase &c = GetParam();
     makeState();
-    AppSettings start = state->settings();
+    AppSettings start = state->appSettings();
     start.storefront = QStringLiteral("us");
     if (c.initial)
         c.initial(start);
-    state->setSettings(start);
+    state->setAppSettings(start);
     if (c.deviceSelected) {
         state->setSelectedDeviceID(QStringLiteral("A"));
         settle();
     }
-    state->setRows(shownRows());
+    internals(*state).setRows(shownRows());
     sink->setEnabled(c.sinkEnabled);
     sink->clear();
     const QStringList deviceCalls = deviceA->calls();
     const qsizetype requests = http->urls.size();
-    const int asked = refreshesAsked;
-    const auto lookupBefore = state->lookup();
+    const int asked = refreshesAsked();
+    const auto lookupBefore = internals(*state).lookup();
     AppSettings next = start;
     c.change(next);
 
-    state->setSettings(next);
+    state->setAppSettings(next);
 
-    EXPECT_EQ(state->settings(), next);
+    EXPECT_EQ(state->appSettings(), next);
     QSettings reread(defaults->fileName(), QSettings::IniFormat);
     EXPECT_EQ(AppSettings::load(reread), next) << "saved";
-    EXPECT_NE(state->lookup(), lookupBefore) << "rebuilt";
-    EXPECT_EQ(state->lookup()->config().fallbackStorefronts, next.fallbackStorefronts);
+    EXPECT_NE(internals(*state).lookup(), lookupBefore) << "rebuilt";
+    EXPECT_EQ(internals(*state).lookup()->config().fallbackStorefronts, next.fallbackStorefronts);
     EXPECT_EQ(RecordingTelemetrySink::lines(sink->calls()), c.sinkCalls);
-    EXPECT_EQ(refreshesAsked - asked, c.refreshes ? 1 : 0);
+    EXPECT_EQ(refreshesAsked() - asked, c.refreshes ? 1 : 0);
     const QList<AppRow> rows = state->rows();
     ASSERT_EQ(rowIDs(rows), (QStringList{"z", "a"})) << "same rows, same order";
     EXPECT_EQ(rows[0].status, c.recomputes ? Staleness::stale : Staleness::ok);
@@ -134,15 +134,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(AppStateTest, WithoutASinkSettingsChangesReportNothingAndStillApply)
 {
     makeState();
-    state->setTelemetryOverride(nullptr);
+    internals(*state).setTelemetryOverride(nullptr);
     ASSERT_EQ(state->telemetrySink(), nullptr) << "no shared telemetry in the state tests";
-    AppSettings next = state->settings();
+    AppSettings next = state->appSettings();
     next.shareUsageData = !next.shareUsageData;
     next.storefront = QStringLiteral("jp");
 
-    state->setSettings(next);
+    state->setAppSettings(next);
 
-    EXPECT_EQ(state->lookup()->config().primaryStorefront, QStringLiteral("jp"));
+    EXPECT_EQ(internals(*state).lookup()->config().primaryStorefront, QStringLiteral("jp"));
     EXPECT_TRUE(sink->calls().isEmpty());
 }
 
@@ -151,37 +151,37 @@ TEST_F(AppStateTest, WithoutASinkSettingsChangesReportNothingAndStillApply)
 TEST_F(AppStateTest, ADeviceStorefrontRebuildsTheLookupOnlyWhenItChanges)
 {
     makeState();
-    AppSettings settings = state->settings();
+    AppSettings settings = state->appSettings();
     settings.storefront = QStringLiteral("us");
-    state->setSettings(settings);
+    state->setAppSettings(settings);
 
-    state->setDeviceStorefront(QStringLiteral("de"));
-    const auto withDe = state->lookup();
+    internals(*state).setDeviceStorefront(QStringLiteral("de"));
+    const auto withDe = internals(*state).lookup();
     EXPECT_EQ(withDe->config().primaryStorefront, QStringLiteral("de"));
     EXPECT_EQ(state->effectiveStorefront(), QStringLiteral("de"));
 
-    state->setDeviceStorefront(QStringLiteral("de"));
-    EXPECT_EQ(state->lookup(), withDe) << "the same value keeps the client";
+    internals(*state).setDeviceStorefront(QStringLiteral("de"));
+    EXPECT_EQ(internals(*state).lookup(), withDe) << "the same value keeps the client";
 
-    state->setDeviceStorefront(std::nullopt);
-    EXPECT_NE(state->lookup(), withDe);
-    EXPECT_EQ(state->lookup()->config().primaryStorefront, QStringLiteral("us"));
-    EXPECT_EQ(state->refreshGeneration(), 0) << "no refresh";
+    internals(*state).setDeviceStorefront(std::nullopt);
+    EXPECT_NE(internals(*state).lookup(), withDe);
+    EXPECT_EQ(internals(*state).lookup()->config().primaryStorefront, QStringLiteral("us"));
+    EXPECT_EQ(internals(*state).refreshGeneration(), 0) << "no refresh";
 }
 
 TEST_F(AppStateTest, WhileNotFollowingANewDeviceStorefrontStillRebuildsWithTheSettingsOne)
 {
     makeState();
-    AppSettings settings = state->settings();
+    AppSettings settings = state->appSettings();
     settings.storefront = QStringLiteral("gb");
     settings.followDeviceStorefront = false;
-    state->setSettings(settings);
-    const auto before = state->lookup();
+    state->setAppSettings(settings);
+    const auto before = internals(*state).lookup();
 
-    state->setDeviceStorefront(QStringLiteral("de"));
+    internals(*state).setDeviceStorefront(QStringLiteral("de"));
 
-    EXPECT_NE(state->lookup(), before);
-    EXPECT_EQ(state->lookup()->config().primaryStorefront, QStringLiteral("gb"));
+    EXPECT_NE(internals(*state).lookup(), before);
+    EXPECT_EQ(internals(*state).lookup()->config().primaryStorefront, QStringLiteral("gb"));
     EXPECT_EQ(state->effectiveStorefront(), QStringLiteral("gb"));
 }
 

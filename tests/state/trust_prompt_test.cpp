@@ -1,4 +1,5 @@
 #include "app_state.h"
+#include "app_state_test_access.h"
 #include "fake_http_client.h"
 #include "fake_mobile_device_scope.h"
 #include "recording_telemetry_sink.h"
@@ -30,11 +31,11 @@ protected:
         AppStateOptions options;
         options.httpClient = std::make_shared<FakeHTTPClient>();
         options.paths = AppPaths{dir.filePath(QStringLiteral("data")), dir.filePath(QStringLiteral("cache"))};
-        options.defaults =
+        options.userDefaults =
             std::make_shared<QSettings>(dir.filePath(QStringLiteral("defaults.ini")), QSettings::IniFormat);
         options.registry = std::move(registry);
         state = std::make_unique<AppState>(std::move(options));
-        state->setTelemetryOverride(std::make_shared<RecordingTelemetrySink>(false));
+        internals(*state).setTelemetryOverride(std::make_shared<RecordingTelemetrySink>(false));
         QObject::connect(state.get(), &AppState::trustPromptChanged, state.get(),
                          [this] { prompts.append(state->trustPrompt()); });
 
@@ -62,7 +63,7 @@ protected:
 
 TEST_F(TrustPrompt, AUSBProviderFromTheRegistryShowsAndClearsThePrompt)
 {
-    const std::shared_ptr<DeviceProvider> provider = state->provider(QString::fromLatin1(udid));
+    const std::shared_ptr<DeviceProvider> provider = internals(*state).provider(QString::fromLatin1(udid));
     ASSERT_NE(dynamic_cast<USBDeviceProvider *>(provider.get()), nullptr);
 
     runTask(provider->apps(true));

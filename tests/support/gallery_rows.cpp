@@ -154,8 +154,8 @@ void showGalleryDevice(ViewFixture &fixture)
     fixture.setExtras(true);
     fixture.device->setApps(galleryApps());
     fixture.showCatalogue();
-    fixture.state().setRows(galleryRows(fixture.now()));
-    fixture.state().setLastRefresh(fixture.now());
+    internals(fixture.state()).setRows(galleryRows(fixture.now()));
+    internals(fixture.state()).setLastRefresh(fixture.now());
     fixture.state().setSelection({catalogue::updateAvailable});
 }
 

@@ -69,7 +69,7 @@ ViewFixture::ViewFixture(Options options)
     stateOptions.httpClient = http;
     stateOptions.historyDirectory = dir.filePath(QStringLiteral("history"));
     stateOptions.paths = AppPaths{dir.filePath(QStringLiteral("data")), dir.filePath(QStringLiteral("cache"))};
-    stateOptions.defaults = defaults;
+    stateOptions.userDefaults = defaults;
     const QDateTime clock = m_now;
     stateOptions.now = [clock] { return clock; };
     if (options.registry == Options::Registry::fakeFramework) {
@@ -82,14 +82,14 @@ ViewFixture::ViewFixture(Options options)
 
     m_state = std::make_unique<AppState>(std::move(stateOptions));
     m_stateView = m_state.get();
-    m_state->setTelemetryOverride(sink);
+    internals(*m_state).setTelemetryOverride(sink);
     counter.watch(*m_state);
 }
 
 ViewFixture::~ViewFixture()
 {
     // Runs still posted or waiting end before the fakes they use go.
-    if (m_state && counter.refreshesAsked != 0)
+    if (m_state && counter.refreshesAsked() != 0)
         settle();
     m_state.reset();
 }
@@ -98,7 +98,7 @@ void ViewFixture::showCatalogue(const QString &id)
 {
     m_stateView->setSelectedDeviceID(id);
     settle();
-    m_stateView->setRows(catalogueRows(m_now));
+    internals(*m_stateView).setRows(catalogueRows(m_now));
 }
 
 void ViewFixture::setExtras(bool shown)
@@ -112,7 +112,7 @@ void ViewFixture::setExtras(bool shown)
     QList<std::shared_ptr<DeviceProvider>> providers;
     for (const auto &extra : extras)
         providers.append(extra);
-    m_stateView->setExtraTestProviders(providers);
+    internals(*m_stateView).setExtraTestProviders(providers);
 }
 
 } // namespace brindlecap::test

@@ -23,16 +23,16 @@ TEST(ViewFixture, ShowsTheCatalogueWithoutAskingTheStore)
     EXPECT_EQ(state.selectedDeviceID(), devices::adasIPhone);
     EXPECT_EQ(state.rows(), catalogueRows(fixture.now()));
     EXPECT_TRUE(fixture.http->urls.isEmpty());
-    EXPECT_FALSE(state.settings().checkAppStore);
+    EXPECT_FALSE(state.appSettings().checkAppStore);
 }
 
 TEST(ViewFixture, TheSameDeviceAgainPostsNoRefresh)
 {
     ViewFixture fixture;
     fixture.showCatalogue();
-    const int asked = fixture.counter.refreshesAsked;
+    const int asked = fixture.counter.refreshesAsked();
     fixture.showCatalogue();
-    EXPECT_EQ(fixture.counter.refreshesAsked, asked);
+    EXPECT_EQ(fixture.counter.refreshesAsked(), asked);
     EXPECT_EQ(fixture.state().rows(), catalogueRows(fixture.now()));
 }
 

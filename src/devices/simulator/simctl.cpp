@@ -98,9 +98,7 @@ QString runtimeName(const QString &runtimeIdentifier)
 
 QCoro::Task<QList<SimulatorDevice>> bootedDevices(SimulatorTools tools)
 {
-    // Arguments are named locals, never temporaries inside the co_await:
-    // g++ 12 rejects braced lists there and destroys other temporaries twice
-    // when the awaited task throws.
+    // Arguments are named locals (docs/named-tasks-before-co_await.md).
     const QStringList arguments{QStringLiteral("simctl"), QStringLiteral("list"), QStringLiteral("devices"),
                                 QStringLiteral("-j")};
     const ProcessRunner::Result result = co_await tools.run(tools.xcrun, arguments, std::nullopt);

@@ -22,8 +22,7 @@ QCoro::Task<QList<InstalledApp>> listedApps(SimulatorDevice device, SimulatorToo
     const QString dataRoot = device.dataRoot.toLocalFile();
     // Decoding, the Info.plist reads, the install dates and the icon state
     // all touch files: none of it runs on the caller's (main) thread.
-    // Named jobs, never a temporary inside a co_await: g++ 12 destroys such
-    // temporaries twice when the awaited task throws.
+    // Named jobs (docs/named-tasks-before-co_await.md).
     auto job = [json, dataRoot, includeSystem] {
         QList<InstalledApp> apps = admitApps(SimctlAppRecord::installedApps(json), includeSystem);
         for (InstalledApp &app : apps) {

@@ -41,7 +41,7 @@ QCoro::Task<std::optional<qint64>> measurableDiskUsage(QString path, SimulatorTo
     // du would read a leading "-" as an option.
     if (!QDir::isAbsolutePath(path))
         co_return std::nullopt;
-    // A named local: g++ 12 mishandles temporaries inside a co_await.
+    // A named local (docs/named-tasks-before-co_await.md).
     const QStringList arguments{QStringLiteral("-sk"), path};
     ProcessRunner::Result result;
     try {

@@ -29,8 +29,8 @@ public:
     // Name a capturing body before awaiting it:
     //     auto body = [md, raw] { ... };
     //     co_await MobileDevice::queue().run(std::move(body));
-    // g++ 12 miscompiles a capturing lambda written inside a co_await
-    // expression: it destroys a frame slot it never constructed.
+    // never a capturing lambda written inside the co_await
+    // (docs/named-tasks-before-co_await.md).
     template <typename F>
     QCoro::Task<std::invoke_result_t<F &>> run(F fn);
 

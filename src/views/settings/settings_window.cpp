@@ -171,7 +171,7 @@ SettingsWindow::SettingsWindow(const ViewEnvironment &env, AppUpdater *updater, 
     layout->addStretch(1);
 
     AppState *state = m_env.state;
-    for (auto signal : {&AppState::settingsChanged, &AppState::devicesChanged, &AppState::selectedDeviceIDChanged,
+    for (auto signal : {&AppState::appSettingsChanged, &AppState::devicesChanged, &AppState::selectedDeviceIDChanged,
                         &AppState::deviceStorefrontChanged})
         connect(state, signal, this, &SettingsWindow::sync);
     sync();
@@ -181,15 +181,15 @@ SettingsWindow::SettingsWindow(const ViewEnvironment &env, AppUpdater *updater, 
 template <typename Edit>
 void SettingsWindow::editSettings(Edit edit)
 {
-    AppSettings settings = m_env.state->settings();
+    AppSettings settings = m_env.state->appSettings();
     edit(settings);
-    m_env.state->setSettings(settings);
+    m_env.state->setAppSettings(settings);
 }
 
 void SettingsWindow::sync()
 {
     const AppState &state = *m_env.state;
-    const AppSettings settings = state.settings();
+    const AppSettings settings = state.appSettings();
     // The controls only show here; the blockers keep the spin boxes, which
     // signal on every setValue, from writing the value straight back.
     const QSignalBlocker blockers[] = {QSignalBlocker(m_shareUsageData), QSignalBlocker(m_checkAppStore),
@@ -259,7 +259,7 @@ void SettingsWindow::fitHeight()
 
 void SettingsWindow::showEvent(QShowEvent *event)
 {
-    m_fallbacks->setText(loadFallbacks(m_env.state->settings()));
+    m_fallbacks->setText(loadFallbacks(m_env.state->appSettings()));
     fitHeight();
     QWidget::showEvent(event);
 }

@@ -20,12 +20,10 @@
 
 namespace brindlecap {
 
-DeleteSheet::DeleteSheet(const ViewEnvironment &env, QStringList bundleIDs,
-                         std::function<void(QList<DeleteOutcome>)> onFinished, QWidget *parent)
+DeleteSheet::DeleteSheet(const ViewEnvironment &env, QStringList bundleIDs, QWidget *parent)
     : QDialog(parent)
     , m_env(env)
     , m_bundleIDs(std::move(bundleIDs))
-    , m_onFinished(std::move(onFinished))
 {
     setObjectName(QStringLiteral("deleteSheet"));
     setFixedWidth(440);
@@ -200,13 +198,10 @@ QCoro::Task<> DeleteSheet::runDelete()
 
     m_running = false;
     sync();
-    // A copy: the callback may well delete the sheet.
-    const std::function<void(QList<DeleteOutcome>)> onFinished = m_onFinished;
-    // finished() is emitted inside accept(), before the callback; a caller
-    // that reacts to it through a queued connection runs after it.
     accept();
-    if (onFinished)
-        onFinished(outcomes);
+    // A receiver of finished() may have deleted the sheet.
+    if (self)
+        emit deleteFinished(outcomes);
 }
 
 } // namespace brindlecap

@@ -9,7 +9,6 @@
 #include <QList>
 #include <QStringList>
 
-#include <functional>
 #include <optional>
 
 class QLabel;
@@ -19,16 +18,15 @@ class QVBoxLayout;
 
 namespace brindlecap {
 
-// Confirms the deletion of the given apps, runs it, and hands the outcomes
-// to onFinished once it has closed. Cancelling never calls onFinished.
+// Confirms the deletion of the given apps, runs it, and reports the outcomes
+// with deleteFinished once it has closed. Cancelling never reports.
 // The caller makes it window-modal, opens it with open() and owns it.
 class DeleteSheet : public QDialog
 {
     Q_OBJECT
 
 public:
-    DeleteSheet(const ViewEnvironment &env, QStringList bundleIDs,
-                std::function<void(QList<DeleteOutcome>)> onFinished, QWidget *parent = nullptr);
+    DeleteSheet(const ViewEnvironment &env, QStringList bundleIDs, QWidget *parent = nullptr);
 
     // Fixed when the sheet is first shown.
     const QList<AppRow> &rows() const { return m_rows; }
@@ -41,6 +39,12 @@ public:
 
     void sync();
 
+signals:
+    // Emitted after finished(), so a receiver connected to both hears the
+    // close first; a receiver that reacts through a queued connection runs
+    // once the sheet has gone.
+    void deleteFinished(QList<brindlecap::DeleteOutcome> outcomes);
+
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -52,7 +56,6 @@ private:
 
     ViewEnvironment m_env;
     QStringList m_bundleIDs;
-    std::function<void(QList<DeleteOutcome>)> m_onFinished;
     QList<AppRow> m_rows;
     // The device whose rows these are; the delete goes there or nowhere.
     std::optional<QString> m_deviceID;

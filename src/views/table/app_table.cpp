@@ -28,8 +28,8 @@ QString idAt(const QModelIndex &index)
 
 } // namespace
 
-AppTable::AppTable(const ViewEnvironment &env, std::function<void(QStringList)> onDelete, QWidget *parent)
-    : QTableView(parent), m_env(env), m_onDelete(std::move(onDelete)), m_model(new AppTableModel(env, this)),
+AppTable::AppTable(const ViewEnvironment &env, QWidget *parent)
+    : QTableView(parent), m_env(env), m_model(new AppTableModel(env, this)),
       m_proxy(new AppSortProxy(m_model, this))
 {
     setModel(m_proxy);
@@ -95,7 +95,7 @@ void AppTable::deleteSelection()
     const QSet<QString> selection = m_env.state->selection();
     if (selection.isEmpty())
         return;
-    m_onDelete(QStringList(selection.cbegin(), selection.cend()));
+    emit deleteRequested(QStringList(selection.cbegin(), selection.cend()));
 }
 
 QMenu *AppTable::contextMenuFor(const QModelIndex &index)
@@ -112,7 +112,7 @@ QMenu *AppTable::contextMenuFor(const QModelIndex &index)
     // Over the selection, not the menu's rows: a removable row clicked
     // outside a selection that cannot be deleted still offers nothing.
     deleteItem->setEnabled(m_env.state->canDeleteSelection());
-    connect(deleteItem, &QAction::triggered, this, [this, ids] { m_onDelete(ids); });
+    connect(deleteItem, &QAction::triggered, this, [this, ids] { emit deleteRequested(ids); });
 
     if (set.size() != 1)
         return menu;
@@ -166,7 +166,7 @@ void AppTable::saveColumns(const ColumnLayout &layout)
 {
     // No sync(): a resize sends many changes, and the application flushes
     // what is pending when it quits.
-    ColumnCustomizationStore::save(m_env.state->defaults(), layout);
+    ColumnCustomizationStore::save(m_env.state->userDefaults(), layout);
 }
 
 void AppTable::mousePressEvent(QMouseEvent *event)
@@ -195,7 +195,7 @@ void AppTable::mouseReleaseEvent(QMouseEvent *event)
 
 void AppTable::restoreColumns()
 {
-    const AppliedColumnLayout applied = applyColumnLayout(ColumnCustomizationStore::load(m_env.state->defaults()));
+    const AppliedColumnLayout applied = applyColumnLayout(ColumnCustomizationStore::load(m_env.state->userDefaults()));
     const QScopedValueRollback restoring(m_restoring, true);
     QHeaderView *header = horizontalHeader();
     for (int logical = 0; logical < appColumnCount; ++logical) {

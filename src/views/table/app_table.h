@@ -7,7 +7,6 @@
 #include <QTableView>
 
 #include <array>
-#include <functional>
 
 class QMenu;
 
@@ -25,9 +24,9 @@ class AppTable : public QTableView
     Q_OBJECT
 
 public:
-    AppTable(const ViewEnvironment &env, std::function<void(QStringList)> onDelete, QWidget *parent = nullptr);
+    explicit AppTable(const ViewEnvironment &env, QWidget *parent = nullptr);
 
-    // Hands AppState's whole selection, hidden rows included, to onDelete;
+    // Asks to delete AppState's whole selection, hidden rows included;
     // nothing when it is empty. The Delete and Backspace keys and the Edit
     // menu's Delete come here.
     void deleteSelection();
@@ -45,6 +44,9 @@ public:
     AppTableModel *tableModel() const { return m_model; }
     AppSortProxy *sortProxy() const { return m_proxy; }
 
+signals:
+    void deleteRequested(QStringList bundleIDs);
+
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -60,7 +62,6 @@ private:
     void showColumnMenu(const QPoint &pos);
 
     ViewEnvironment m_env;
-    std::function<void(QStringList)> m_onDelete;
     AppTableModel *m_model;
     AppSortProxy *m_proxy;
     // Hidden sections report a width of 0; this is what they come back at.

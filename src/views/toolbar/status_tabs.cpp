@@ -52,7 +52,7 @@ StatusTabs::StatusTabs(const ViewEnvironment &env, QWidget *parent)
     for (const AppTab &tab : pillOrder()) {
         auto *pill = new TabPill(tab, row);
         // Also for the current tab: selecting it again is the state's call.
-        connect(pill, &TabPill::clicked, m_env.state, [state = m_env.state, tab] { state->select(tab); });
+        connect(pill, &TabPill::clicked, m_env.state, [state = m_env.state, tab] { state->setTab(tab); });
         layout->addWidget(pill, 0, Qt::AlignVCenter);
         m_pills.append(pill);
     }

@@ -108,7 +108,7 @@ MainWindow::MainWindow(const ViewEnvironment &env, AppUpdater *updater, QWidget 
         connect(state, signal, this, &MainWindow::syncTopBar);
     for (auto signal : {&AppState::isLoadingChanged, &AppState::selectedDeviceIDChanged})
         connect(state, signal, this, &MainWindow::syncLoading);
-    for (auto signal : {&AppState::lastRefreshChanged, &AppState::sizesMeasuredAtChanged, &AppState::settingsChanged,
+    for (auto signal : {&AppState::lastRefreshChanged, &AppState::sizesMeasuredAtChanged, &AppState::appSettingsChanged,
                         &AppState::deviceStorefrontChanged, &AppState::devicesChanged,
                         &AppState::selectedDeviceIDChanged})
         connect(state, signal, this, &MainWindow::syncRefreshTooltip);
@@ -246,7 +246,7 @@ void MainWindow::showEvent(QShowEvent *event)
 
 void MainWindow::restorePlace(const QList<QRect> &screens)
 {
-    const std::optional<WindowPlace> stored = WindowPlaceStore::load(m_env.state->defaults());
+    const std::optional<WindowPlace> stored = WindowPlaceStore::load(m_env.state->userDefaults());
     setGeometry(openingGeometry(stored ? std::optional(stored->geometry) : std::nullopt, screens, kDefaultSize));
     if (!stored)
         return;
@@ -270,7 +270,7 @@ void MainWindow::savePlace()
 {
     if (m_inspector->isVisible())
         m_inspectorWidth = m_splitter->sizes().value(1, m_inspectorWidth);
-    WindowPlaceStore::save(m_env.state->defaults(),
+    WindowPlaceStore::save(m_env.state->userDefaults(),
                            WindowPlace{normalGeometry(), isMaximized(), m_inspectorWidth});
 }
 
@@ -278,7 +278,7 @@ void MainWindow::firstAppearance()
 {
     AppState *state = m_env.state;
     state->registry()->start();
-    state->recordLaunch(m_updater ? m_updater->automaticallyChecksForUpdates() : false, state->defaults());
+    state->recordLaunch(m_updater ? m_updater->automaticallyChecksForUpdates() : false, state->userDefaults());
     setInspectorShown(true);
 }
 
@@ -302,7 +302,8 @@ void MainWindow::syncContent()
         discardPage(m_content, std::exchange(m_emptyPage, nullptr));
         // A new table each time: it starts sorted by name with the saved
         // column layout and the state's selection.
-        m_table = new AppTable(m_env, [this](QStringList ids) { requestDelete(std::move(ids)); }, m_content);
+        m_table = new AppTable(m_env, m_content);
+        connect(m_table, &AppTable::deleteRequested, this, &MainWindow::requestDelete);
         m_content->addWidget(m_table);
         m_content->setCurrentWidget(m_table);
         return;
@@ -457,36 +458,26 @@ void MainWindow::requestDelete(QStringList bundleIDs)
             return;
         m_sheet->reject();
     }
-    const quint64 number = ++m_sheetNumber;
-    QPointer<MainWindow> self(this);
-    auto onFinished = [self](QList<DeleteOutcome> outcomes) {
-        if (self && !outcomes.isEmpty())
-            self->m_pendingOutcomes = std::move(outcomes);
-    };
-    auto *sheet = new DeleteSheet(m_env, bundleIDs, std::move(onFinished), this);
+    auto *sheet = new DeleteSheet(m_env, bundleIDs, this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowModality(Qt::WindowModal);
-    // Queued: finished fires inside accept(), before the sheet hands over its
-    // outcomes, and the alert must come after the sheet has gone.
-    connect(sheet, &QDialog::finished, this, [this, number] { sheetClosed(number); }, Qt::QueuedConnection);
+    connect(sheet, &QDialog::finished, this, [this, sheet] {
+        if (m_sheet != sheet)
+            return;
+        m_sheet = nullptr;
+        m_sheetIdentity.clear();
+    });
+    // Queued: the alert comes after the sheet has gone.
+    connect(sheet, &DeleteSheet::deleteFinished, this, &MainWindow::showDeleteFinished, Qt::QueuedConnection);
     m_sheet = sheet;
     m_sheetIdentity = identity;
     sheet->open();
 }
 
-void MainWindow::sheetClosed(quint64 sheet)
-{
-    if (sheet != m_sheetNumber)
-        return;
-    m_sheet = nullptr;
-    m_sheetIdentity.clear();
-    m_outcomes = std::exchange(m_pendingOutcomes, std::nullopt);
-    if (m_outcomes)
-        showDeleteFinished(*m_outcomes);
-}
-
 void MainWindow::showDeleteFinished(const QList<DeleteOutcome> &outcomes)
 {
+    if (outcomes.isEmpty())
+        return;
     auto *alert = new QMessageBox(this);
     alert->setObjectName(QStringLiteral("deleteFinishedAlert"));
     alert->setAttribute(Qt::WA_DeleteOnClose);
@@ -501,7 +492,6 @@ void MainWindow::showDeleteFinished(const QList<DeleteOutcome> &outcomes)
         label->setTextFormat(Qt::PlainText);
         label->setOpenExternalLinks(false);
     }
-    connect(alert, &QDialog::finished, this, [this] { m_outcomes.reset(); });
     alert->open();
 }
 

@@ -10,8 +10,6 @@
 #include <QRect>
 #include <QStringList>
 
-#include <optional>
-
 class QAction;
 class QLabel;
 class QProgressBar;
@@ -82,7 +80,6 @@ private:
     void syncSubtitle();
     void setInspectorShown(bool shown);
     void savePlace();
-    void sheetClosed(quint64 sheet);
     void showDeleteFinished(const QList<DeleteOutcome> &outcomes);
     // The parts Tab visits, in the order they are seen.
     QList<QWidget *> focusParts() const;
@@ -117,13 +114,9 @@ private:
     int m_inspectorWidth;
     QList<DeviceDescriptor> m_lastDevices;
 
-    // The open sheet, the apps it was asked for, and a number per sheet so
-    // that a replaced sheet's late "closed" is told apart from the current one.
+    // The open sheet and the apps it was asked for.
     QPointer<DeleteSheet> m_sheet;
     QString m_sheetIdentity;
-    quint64 m_sheetNumber = 0;
-    std::optional<QList<DeleteOutcome>> m_pendingOutcomes;
-    std::optional<QList<DeleteOutcome>> m_outcomes;
 };
 
 } // namespace brindlecap

@@ -20,7 +20,7 @@ TEST(Gallery, DeviceMenu)
     options.testDevice = DeviceDescriptor{QStringLiteral("zed"), QStringLiteral("Zed"), DeviceKind::usb, QString(),
                                           QStringLiteral("iPhone15,2")};
     ViewFixture fx(options);
-    fx.state().setExtraTestProviders(
+    internals(fx.state()).setExtraTestProviders(
         {std::make_shared<FakeDeviceProvider>(DeviceDescriptor{QStringLiteral("mini"), QStringLiteral("iPad mini"),
                                                                DeviceKind::simulator, QStringLiteral("iOS 18.2"),
                                                                QStringLiteral("Simulator")}),
@@ -36,7 +36,7 @@ TEST(Gallery, StatusTabs)
 {
     ViewFixture fx;
     fx.showCatalogue();
-    fx.state().select(AppTab::status(Staleness::updateAvailable));
+    fx.state().setTab(AppTab::status(Staleness::updateAvailable));
     const int height = StatusTabs(fx.env()).height();
     shootScene(QStringLiteral("status-tabs"), QSize(600, height),
                [&fx] { return std::make_unique<StatusTabs>(fx.env()); });

@@ -54,7 +54,7 @@ TEST(GalleryInspector, FullApp)
              QStringLiteral("UIInterfaceOrientationPortrait, UIInterfaceOrientationLandscapeLeft")},
         };
     }
-    fixture.state().setRows(rows);
+    internals(fixture.state()).setRows(rows);
     shootScene(QStringLiteral("inspector-full"), kInspectorSize,
                [&fixture] { return inspectorShowing(fixture, {catalogue::upToDate}, true); });
 }

@@ -116,7 +116,7 @@ TEST(GalleryWindows, Inspector)
 TEST(GalleryWindows, BannerWithALongMessage)
 {
     shootMainWindow(QStringLiteral("banner-long"), QSize(1200, 720), [](MainScene &main) {
-        main.fixture.state().setBanner(QStringLiteral(
+        internals(main.fixture.state()).setBanner(QStringLiteral(
             "Could not read the apps of Ada's iPhone: the connection to the device was reset while the list of "
             "installed apps was being read, and the partial answer was dropped. Check the cable, unlock the device "
             "and try again."));
@@ -128,12 +128,12 @@ TEST(GalleryWindows, ToolbarDuringARefresh)
     shootBothPalettes(QStringLiteral("toolbar-refreshing"), [](const QString &name) {
         MainScene main;
         MainWindow &window = main.show(QSize(1200, 720));
-        main.fixture.state().setIsLoading(true);
-        main.fixture.state().setProgressMessage(QStringLiteral("Asking the App Store about 30 apps\u2026"));
+        internals(main.fixture.state()).setIsLoading(true);
+        internals(main.fixture.state()).setProgressMessage(QStringLiteral("Asking the App Store about 30 apps\u2026"));
         spinFor(100ms);
         saveScreenOf(window, name);
-        main.fixture.state().setIsLoading(false);
-        main.fixture.state().setProgressMessage(std::nullopt);
+        internals(main.fixture.state()).setIsLoading(false);
+        internals(main.fixture.state()).setProgressMessage(std::nullopt);
     });
 }
 

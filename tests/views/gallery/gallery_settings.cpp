@@ -18,7 +18,7 @@ TEST(GallerySettings, Settings)
 {
     ViewFixture fixture;
     fixture.showCatalogue();
-    fixture.state().setDeviceStorefront(QStringLiteral("de"));
+    internals(fixture.state()).setDeviceStorefront(QStringLiteral("de"));
     auto backend = std::make_unique<FakeUpdaterBackend>();
     backend->automatic = true;
     AppUpdater updater(std::move(backend), [] { return static_cast<Telemetry *>(nullptr); });
@@ -37,13 +37,13 @@ TEST(GallerySettings, SettingsAfterTheExplanationGrew)
         SettingsWindow window(fixture.env(), nullptr);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        AppSettings settings = fixture.state().settings();
+        AppSettings settings = fixture.state().appSettings();
         for (const char *code : {"fr", "it", "es", "nl", "be", "at", "ch", "se", "no", "dk", "fi", "pl", "cz", "pt",
                                  "ie", "lu", "gr", "hu", "ro", "bg"})
             settings.fallbackStorefronts.append(QString::fromLatin1(code));
-        fixture.state().setSettings(settings);
+        fixture.state().setAppSettings(settings);
         fixture.showCatalogue();
-        fixture.state().setDeviceStorefront(QStringLiteral("de"));
+        internals(fixture.state()).setDeviceStorefront(QStringLiteral("de"));
         spinFor(std::chrono::milliseconds(150));
         saveScreenOf(window, name);
     });

@@ -29,7 +29,7 @@ void showCatalogueWithArtwork(ViewFixture &fixture)
 
 std::function<std::unique_ptr<QWidget>()> tableOf(ViewFixture &fixture)
 {
-    return [&fixture] { return std::make_unique<AppTable>(fixture.env(), [](const QStringList &) {}); };
+    return [&fixture] { return std::make_unique<AppTable>(fixture.env()); };
 }
 
 TEST(TableGallery, DefaultColumns)
@@ -49,7 +49,7 @@ TEST(TableGallery, AllColumns)
         const ColumnDef &column = appTableColumns()[i];
         everything.columns << ColumnState{column.id, true, column.idealWidth, i};
     }
-    ColumnCustomizationStore::save(fixture.state().defaults(), everything);
+    ColumnCustomizationStore::save(fixture.state().userDefaults(), everything);
     fixture.state().setSelection({catalogue::markup, catalogue::stale});
     shootScene(QStringLiteral("table-all-columns"), QSize(1600, 600), tableOf(fixture));
 }

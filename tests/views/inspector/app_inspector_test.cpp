@@ -123,7 +123,7 @@ protected:
         for (AppRow &row : rows)
             if (row.id() == id)
                 edit(row);
-        fixture.state().setRows(rows);
+        internals(fixture.state()).setRows(rows);
     }
 
     ViewFixture fixture;
@@ -367,7 +367,7 @@ TEST_F(AppInspectorTest, FollowsTheSelectionAndTheDevice)
             providers.append(extra);
         }
     }
-    fixture.state().setExtraTestProviders(providers);
+    internals(fixture.state()).setExtraTestProviders(providers);
     EXPECT_EQ(fixture.state().selection(), selection);
     EXPECT_TRUE(sectionHeaders(*inspector).contains(QStringLiteral("ON THIS IPHONE")));
 }
@@ -383,7 +383,7 @@ TEST_F(AppInspectorTest, AnEqualRowKeepsTheContentAChangedOneKeepsThePlace)
     ASSERT_GT(inspector->verticalScrollBar()->maximum(), 40);
     inspector->verticalScrollBar()->setValue(40);
 
-    fixture.state().setRows(catalogueRows(fixture.now()));
+    internals(fixture.state()).setRows(catalogueRows(fixture.now()));
     EXPECT_EQ(inspector->findChild<QWidget *>(QStringLiteral("inspectorHeader")), header);
     EXPECT_TRUE(attributes->isExpanded());
 

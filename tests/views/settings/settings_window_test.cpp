@@ -91,13 +91,13 @@ protected:
     // A stored record unlike the defaults in every field that has a control.
     void SetUp() override
     {
-        AppSettings settings = fixture.state().settings();
+        AppSettings settings = fixture.state().appSettings();
         settings.storefront = QStringLiteral("de");
         settings.followDeviceStorefront = true;
         settings.fallbackStorefronts = {QStringLiteral("us"), QStringLiteral("gb")};
         settings.shareUsageData = false;
         settings.thresholds = StalenessThresholds{24, 12};
-        fixture.state().setSettings(settings);
+        fixture.state().setAppSettings(settings);
         initial = settings;
     }
 
@@ -123,14 +123,14 @@ TEST_P(SettingsWindowEdit, AssignsOnceWithOnlyItsFieldChanged)
 {
     SettingsWindow window(fixture.env(), nullptr);
     showAndActivate(window);
-    QSignalSpy assignments(&fixture.state(), &AppState::settingsChanged);
+    QSignalSpy assignments(&fixture.state(), &AppState::appSettingsChanged);
 
     GetParam().edit(&window);
 
     AppSettings expected = initial;
     GetParam().expected(expected);
     EXPECT_EQ(assignments.count(), 1);
-    EXPECT_EQ(fixture.state().settings(), expected);
+    EXPECT_EQ(fixture.state().appSettings(), expected);
     EXPECT_EQ(AppSettings::load(*fixture.defaults), expected);
 }
 
@@ -180,17 +180,17 @@ TEST_F(SettingsWindowTest, ShowsAnOutsideChangeWithoutWritingItBack)
 {
     SettingsWindow window(fixture.env(), nullptr);
     window.show();
-    QSignalSpy assignments(&fixture.state(), &AppState::settingsChanged);
+    QSignalSpy assignments(&fixture.state(), &AppState::appSettingsChanged);
 
     AppSettings changed = initial;
     changed.shareUsageData = true;
     changed.followDeviceStorefront = false;
     changed.storefront = QStringLiteral("fr");
     changed.thresholds = StalenessThresholds{36, 6};
-    fixture.state().setSettings(changed);
+    fixture.state().setAppSettings(changed);
 
     EXPECT_EQ(assignments.count(), 1);
-    EXPECT_EQ(fixture.state().settings(), changed);
+    EXPECT_EQ(fixture.state().appSettings(), changed);
     EXPECT_TRUE(checkBox(&window, "Share anonymous usage statistics and crash reports")->isChecked());
     EXPECT_FALSE(checkBox(&window, "Use the device's own App Store country when it can be detected")->isChecked());
     EXPECT_EQ(window.findChild<QComboBox *>()->currentData().toString(), "fr");
@@ -204,7 +204,7 @@ TEST_F(SettingsWindowTest, OffersAStoredStorefrontThatTheListLacks)
 {
     AppSettings settings = initial;
     settings.storefront = QStringLiteral("xx");
-    fixture.state().setSettings(settings);
+    fixture.state().setAppSettings(settings);
     SettingsWindow window(fixture.env(), nullptr);
 
     auto *combo = window.findChild<QComboBox *>();
@@ -226,11 +226,11 @@ TEST_F(SettingsWindowTest, CommitsTheFallbacksOnReturnOnly)
     QTest::keyClicks(field, "DE");
     checkBox(&window, "Check the App Store for each app")->setFocus();
     EXPECT_FALSE(field->hasFocus());
-    EXPECT_EQ(fixture.state().settings().fallbackStorefronts, initial.fallbackStorefronts);
+    EXPECT_EQ(fixture.state().appSettings().fallbackStorefronts, initial.fallbackStorefronts);
 
     field->setFocus();
     QTest::keyClick(field, Qt::Key_Return);
-    EXPECT_EQ(fixture.state().settings().fallbackStorefronts, QStringList{"de"});
+    EXPECT_EQ(fixture.state().appSettings().fallbackStorefronts, QStringList{"de"});
     EXPECT_EQ(field->text(), "DE") << "the field keeps the text as typed";
 }
 
@@ -240,7 +240,7 @@ TEST_F(SettingsWindowTest, RefillsTheFallbacksOnlyWhenShown)
     window.show();
     AppSettings changed = initial;
     changed.fallbackStorefronts = {QStringLiteral("jp")};
-    fixture.state().setSettings(changed);
+    fixture.state().setAppSettings(changed);
     EXPECT_EQ(fallbackField(&window)->text(), "us, gb");
 
     window.hide();
@@ -252,9 +252,9 @@ TEST_F(SettingsWindowTest, TheMonthsStopAtOneAndAHundredTwenty)
 {
     AppSettings settings = initial;
     settings.thresholds = StalenessThresholds{120, 1};
-    fixture.state().setSettings(settings);
+    fixture.state().setAppSettings(settings);
     SettingsWindow window(fixture.env(), nullptr);
-    QSignalSpy assignments(&fixture.state(), &AppState::settingsChanged);
+    QSignalSpy assignments(&fixture.state(), &AppState::appSettingsChanged);
 
     monthsSpinBox(&window, "Abandoned after")->stepUp();
     monthsSpinBox(&window, "Stale after")->stepDown();
@@ -268,8 +268,8 @@ TEST_F(SettingsWindowTest, AStoredThresholdOutsideTheRangeShowsClampedInLabelAnd
 {
     AppSettings settings = initial;
     settings.thresholds = StalenessThresholds{0, 500};
-    fixture.state().setSettings(settings);
-    QSignalSpy assignments(&fixture.state(), &AppState::settingsChanged);
+    fixture.state().setAppSettings(settings);
+    QSignalSpy assignments(&fixture.state(), &AppState::appSettingsChanged);
 
     SettingsWindow window(fixture.env(), nullptr);
 
@@ -279,7 +279,7 @@ TEST_F(SettingsWindowTest, AStoredThresholdOutsideTheRangeShowsClampedInLabelAnd
     EXPECT_EQ(monthsSpinBox(&window, "Stale after")->value(), 120);
     // Showing is not editing: the stored values stay until the user changes them.
     EXPECT_EQ(assignments.count(), 0);
-    EXPECT_EQ(fixture.state().settings().thresholds, (StalenessThresholds{0, 500}));
+    EXPECT_EQ(fixture.state().appSettings().thresholds, (StalenessThresholds{0, 500}));
 }
 
 // Every wrapped text of the window has the height its lines need.
@@ -347,9 +347,9 @@ INSTANTIATE_TEST_SUITE_P(
                                }},
                       GrowCase{"fallbacks changed elsewhere",
                                [](ViewFixture &f, SettingsWindow &) {
-                                   AppSettings settings = f.state().settings();
+                                   AppSettings settings = f.state().appSettings();
                                    settings.fallbackStorefronts = kManyFallbacks.split(QStringLiteral(", "));
-                                   f.state().setSettings(settings);
+                                   f.state().setAppSettings(settings);
                                }}),
     [](const auto &info) { return caseName(info.param.name, info.index); });
 
@@ -360,7 +360,7 @@ TEST_F(SettingsWindowTest, TheExplanationFollowsTheSelectedDevice)
 
     fixture.state().setSelectedDeviceID(devices::adasIPhone);
     fixture.settle();
-    fixture.state().setDeviceStorefront(QStringLiteral("fr"));
+    internals(fixture.state()).setDeviceStorefront(QStringLiteral("fr"));
 
     EXPECT_NE(labelStartingWith(&window, "Ada's iPhone buys its apps from the France App Store, so lookups start "
                                          "there. Apps not found there are retried in US, GB"),

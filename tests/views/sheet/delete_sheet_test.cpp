@@ -56,7 +56,7 @@ QStringList ids(const QList<AppRow> &rows)
 }
 
 // Ada's iPhone with rows Alpha, Beta and Gamma on screen, and a sheet that
-// records every call of its callback.
+// records every outcome it reports.
 class DeleteSheetTest : public testing::Test
 {
 protected:
@@ -66,20 +66,19 @@ protected:
     {
         fx.state().setSelectedDeviceID(deviceID);
         fx.settle();
-        fx.state().setRows({rowOf(removable(a, QStringLiteral("Alpha"))), rowOf(removable(b, QStringLiteral("Beta"))),
-                            rowOf(removable(c, QStringLiteral("Gamma")))});
+        internals(fx.state()).setRows({rowOf(removable(a, QStringLiteral("Alpha"))),
+                                       rowOf(removable(b, QStringLiteral("Beta"))),
+                                       rowOf(removable(c, QStringLiteral("Gamma")))});
     }
 
     // Parented to `parent` when given; deleted on close like the window's.
     QPointer<DeleteSheet> openSheet(QStringList bundleIDs, QWidget *parent = nullptr)
     {
-        auto *sheet = new DeleteSheet(
-            fx.env(), std::move(bundleIDs),
-            [this](QList<DeleteOutcome> outcomes) {
-                finished.append(outcomes);
-                events.append(QStringLiteral("onFinished"));
-            },
-            parent);
+        auto *sheet = new DeleteSheet(fx.env(), std::move(bundleIDs), parent);
+        QObject::connect(sheet, &DeleteSheet::deleteFinished, &window, [this](const QList<DeleteOutcome> &outcomes) {
+            finished.append(outcomes);
+            events.append(QStringLiteral("deleteFinished"));
+        });
         sheet->setAttribute(Qt::WA_DeleteOnClose);
         sheet->setWindowModality(Qt::WindowModal);
         // As the window does it: queued, to a receiver that outlives the sheet.
@@ -140,9 +139,9 @@ TEST_F(DeleteSheetTest, ListsTheKnownRowsInTheStateOrderAndDeletesThem)
 
     // A refresh ending behind the sheet does not change what it deletes.
     const QList<AppRow> shown = fx.state().rows();
-    fx.state().setRows({rowOf(removable(b, QStringLiteral("Beta")))});
+    internals(fx.state()).setRows({rowOf(removable(b, QStringLiteral("Beta")))});
     EXPECT_EQ(ids(sheet->rows()), (QStringList{a, c}));
-    fx.state().setRows(shown);
+    internals(fx.state()).setRows(shown);
 
     part<QPushButton>(sheet, "deleteSheetDelete")->click();
     ASSERT_TRUE(spinUntil([this] { return !finished.isEmpty(); }));
@@ -197,8 +196,8 @@ TEST_F(DeleteSheetTest, HoldsWhileRunningAndHandsTheOutcomesOverOnce)
     gate.open();
     ASSERT_TRUE(spinUntil([&] { return events.size() == 2; }));
     EXPECT_TRUE(sheet.isNull() || !sheet->isVisible());
-    // The queued reaction to finished() runs after the callback.
-    EXPECT_EQ(events, (QStringList{QStringLiteral("onFinished"), QStringLiteral("finished")}));
+    // The queued reaction to finished() runs after the report.
+    EXPECT_EQ(events, (QStringList{QStringLiteral("deleteFinished"), QStringLiteral("finished")}));
     ASSERT_EQ(finished.size(), 1);
     EXPECT_EQ(finished.first(), (QList<DeleteOutcome>{DeleteOutcome{a, QStringLiteral("Alpha"), std::nullopt},
                                                       DeleteOutcome{b, QStringLiteral("Beta"), std::nullopt}}));
@@ -218,7 +217,7 @@ class DeleteSheetCancel : public DeleteSheetTest, public testing::WithParamInter
 TEST_P(DeleteSheetCancel, ClosesWithoutTouchingTheState)
 {
     const QList<AppRow> rows = fx.state().rows();
-    const qint64 generation = fx.state().refreshGeneration();
+    const qint64 generation = internals(fx.state()).refreshGeneration();
     const qsizetype callsBefore = fx.device->calls().size();
     const QPointer<DeleteSheet> sheet = openSheet({a, b});
 
@@ -232,7 +231,7 @@ TEST_P(DeleteSheetCancel, ClosesWithoutTouchingTheState)
     EXPECT_TRUE(finished.isEmpty());
     EXPECT_EQ(fx.device->calls().size(), callsBefore);
     EXPECT_EQ(fx.state().rows(), rows);
-    EXPECT_EQ(fx.state().refreshGeneration(), generation);
+    EXPECT_EQ(internals(fx.state()).refreshGeneration(), generation);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, DeleteSheetCancel, testing::Values(CancelBy::button, CancelBy::escape),
@@ -289,11 +288,11 @@ protected:
     void removeDevice(const QString &id)
     {
         QList<std::shared_ptr<DeviceProvider>> kept;
-        for (const auto &extra : fx.state().extraTestProviders()) {
+        for (const auto &extra : internals(fx.state()).extraTestProviders()) {
             if (extra->descriptor().id != id)
                 kept.append(extra);
         }
-        fx.state().setExtraTestProviders(kept);
+        internals(fx.state()).setExtraTestProviders(kept);
         fx.state().handleDeviceListChange(fx.state().devices());
     }
 

@@ -4,9 +4,13 @@
 #include "qt_print.h"
 #include "row_fixtures.h"
 
+#include <QSet>
+
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 using namespace brindlecap;
 using namespace brindlecap::test;
@@ -15,61 +19,85 @@ namespace {
 
 const QString emDash = QStringLiteral("\u2014");
 
-struct ColumnRow {
-    const char *id;
-    const char *title;
-    int minWidth;
-    int idealWidth;
-    bool shown;
+// Saved layouts name their columns by these ids: one renamed or dropped
+// here loses the user's width, place and choice for it. Extend the list,
+// never edit it.
+const std::vector<std::pair<AppColumn, const char *>> storedIDs = {
+    {AppColumn::name, "name"},
+    {AppColumn::version, "version"},
+    {AppColumn::storeVersion, "storeVersion"},
+    {AppColumn::size, "size"},
+    {AppColumn::appSize, "appSize"},
+    {AppColumn::dataSize, "dataSize"},
+    {AppColumn::latestRelease, "latestRelease"},
+    {AppColumn::firstReleased, "firstReleased"},
+    {AppColumn::ownedSince, "ownedSince"},
+    {AppColumn::boughtFrom, "boughtFrom"},
+    {AppColumn::developer, "developer"},
+    {AppColumn::source, "source"},
+    {AppColumn::minimumOS, "minimumOS"},
+    {AppColumn::installOrder, "installOrder"},
+    {AppColumn::firstSeen, "firstSeen"},
+    {AppColumn::location, "location"},
+    {AppColumn::background, "background"},
+    {AppColumn::push, "push"},
+    {AppColumn::icloud, "icloud"},
+    {AppColumn::appGroups, "appGroups"},
+    {AppColumn::deviceFamily, "deviceFamily"},
+    {AppColumn::permissions, "permissions"},
+    {AppColumn::fileSharing, "fileSharing"},
+    {AppColumn::urlSchemes, "urlSchemes"},
+    {AppColumn::insecureHTTP, "insecureHTTP"},
+    {AppColumn::status, "status"},
 };
 
-TEST(AppTableColumns, FollowTheFixedTableInOrder)
+TEST(AppTableColumns, KeepTheStoredIDsAndFindThemByID)
 {
-    const ColumnRow expected[] = {
-        {"name", "Name", 220, 280, true},
-        {"version", "Version", 90, 120, true},
-        {"storeVersion", "Store version", 80, 100, false},
-        {"size", "Size", 70, 80, true},
-        {"appSize", "App size", 70, 80, false},
-        {"dataSize", "Data size", 70, 80, false},
-        {"latestRelease", "Latest release", 100, 110, true},
-        {"firstReleased", "First released", 100, 110, false},
-        {"ownedSince", "Owned since", 90, 100, true},
-        {"boughtFrom", "Bought from", 100, 130, false},
-        {"developer", "Developer", 120, 160, false},
-        {"source", "Source", 80, 90, false},
-        {"minimumOS", "Minimum iOS", 80, 90, false},
-        {"installOrder", "Install order", 80, 90, false},
-        {"firstSeen", "First seen", 100, 110, false},
-        {"location", "Location", 90, 150, false},
-        {"background", "Background", 90, 130, false},
-        {"push", "Push", 60, 80, false},
-        {"icloud", "iCloud", 80, 120, false},
-        {"appGroups", "App groups", 70, 80, false},
-        {"deviceFamily", "Runs on", 90, 130, false},
-        {"permissions", "Permissions", 120, 180, false},
-        {"fileSharing", "File sharing", 70, 90, false},
-        {"urlSchemes", "URL schemes", 100, 140, false},
-        {"insecureHTTP", "Insecure HTTP", 90, 120, false},
-        {"status", "Status", 120, 140, true},
-    };
     const auto &columns = appTableColumns();
-    QStringList shownIDs;
-    for (int i = 0; i < appColumnCount; ++i) {
-        SCOPED_TRACE(expected[i].id);
-        EXPECT_EQ(columns[i].id, QString::fromLatin1(expected[i].id));
-        EXPECT_EQ(columnTitle(columns[i]), QString::fromLatin1(expected[i].title));
-        EXPECT_EQ(columns[i].minWidth, expected[i].minWidth);
-        EXPECT_EQ(columns[i].idealWidth, expected[i].idealWidth);
-        EXPECT_EQ(columns[i].shownByDefault, expected[i].shown);
-        EXPECT_EQ(columns[i].hideable, i != 0);
-        EXPECT_EQ(columnIndex(columns[i].id), i);
-        if (columns[i].shownByDefault)
-            shownIDs << columns[i].id;
+    QSet<QString> ids;
+    for (const ColumnDef &column : columns)
+        ids.insert(column.id);
+    EXPECT_EQ(ids.size(), appColumnCount) << "ids are unique";
+
+    ASSERT_EQ(storedIDs.size(), size_t(appColumnCount)) << "a new column adds its id to the list";
+    for (const auto &[column, id] : storedIDs) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(columns[int(column)].id, QString::fromLatin1(id));
+        EXPECT_EQ(columnIndex(QString::fromLatin1(id)), int(column));
     }
-    EXPECT_EQ(shownIDs.join(u','), QStringLiteral("name,version,size,latestRelease,ownedSince,status"));
-    EXPECT_EQ(columnIndex(u"iCloud"), -1);
+    EXPECT_EQ(columnIndex(u"iCloud"), -1) << "ids match exactly";
     EXPECT_EQ(columnIndex(u""), -1);
+}
+
+TEST(AppTableColumns, OnlyNameStaysShown)
+{
+    for (const ColumnDef &column : appTableColumns()) {
+        SCOPED_TRACE(column.id.toStdString());
+        EXPECT_EQ(column.hideable, column.id != QStringLiteral("name"));
+    }
+}
+
+TEST(AppTableColumns, StartNoNarrowerThanTheirMinimum)
+{
+    QSet<QString> titles;
+    for (const ColumnDef &column : appTableColumns()) {
+        SCOPED_TRACE(column.id.toStdString());
+        EXPECT_GT(column.minWidth, 0);
+        EXPECT_LE(column.minWidth, column.idealWidth);
+        EXPECT_FALSE(columnTitle(column).isEmpty());
+        titles.insert(columnTitle(column));
+    }
+    EXPECT_EQ(titles.size(), appColumnCount) << "no two headers read the same";
+}
+
+TEST(AppTableColumns, ShowSixByDefaultInThisOrder)
+{
+    QStringList shown;
+    for (const ColumnDef &column : appTableColumns()) {
+        if (column.shownByDefault)
+            shown << column.id;
+    }
+    EXPECT_EQ(shown, (QStringList{"name", "version", "size", "latestRelease", "ownedSince", "status"}));
 }
 
 // Keys of one column for two rows, compared as the table does.

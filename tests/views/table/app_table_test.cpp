@@ -113,11 +113,12 @@ class AppTableTest : public testing::Test
 protected:
     void SetUp() override { fixture.showCatalogue(); }
 
-    void setRows(QList<AppRow> rows) { fixture.state().setRows(std::move(rows)); }
+    void setRows(QList<AppRow> rows) { internals(fixture.state()).setRows(std::move(rows)); }
 
     std::unique_ptr<AppTable> makeTable(QSize size = QSize(1400, 500))
     {
-        auto table = std::make_unique<AppTable>(fixture.env(), [this](QStringList ids) { deleted << ids; });
+        auto table = std::make_unique<AppTable>(fixture.env());
+        QObject::connect(table.get(), &AppTable::deleteRequested, [this](const QStringList &ids) { deleted << ids; });
         table->resize(size);
         showAndActivate(*table);
         return table;
@@ -611,7 +612,21 @@ TEST_F(AppTableTest, RunsOnFollowsTheSelectedDevice)
         return indexOf(*table, catalogue::iPhoneOnly, AppColumn::deviceFamily).data().toString();
     };
     EXPECT_EQ(runsOn(), QStringLiteral("iPhone only"));
-    QSignalSpy changes(table->tableModel(), &QAbstractItemModel::dataChanged);
+    // What the view is told at the moment the device changes, before the
+    // state swaps in the new device's rows: the column alone, every row of
+    // it, with the new text already in place.
+    const QAbstractItemModel *model = table->tableModel();
+    struct Change {
+        QModelIndex from;
+        QModelIndex to;
+        int rows;
+        QString runsOn;
+    };
+    QList<Change> changes;
+    QObject::connect(model, &QAbstractItemModel::dataChanged, table.get(),
+                     [&](const QModelIndex &from, const QModelIndex &to) {
+                         changes.append({from, to, model->rowCount(), runsOn()});
+                     });
     const std::vector<std::pair<QString, QString>> cases = {
         {devices::adasIPad, QStringLiteral("iPhone only \u00B7 compatibility mode")},
         {devices::iPhone16, QStringLiteral("iPhone only")},
@@ -619,12 +634,21 @@ TEST_F(AppTableTest, RunsOnFollowsTheSelectedDevice)
         {QStringLiteral("gone"), QStringLiteral("iPhone only")},
     };
     for (const auto &[device, expected] : cases) {
+        SCOPED_TRACE(device.toStdString());
+        changes.clear();
         fixture.state().setSelectedDeviceID(device);
+        const auto change = std::find_if(changes.cbegin(), changes.cend(), [](const Change &c) {
+            return c.from.column() == int(AppColumn::deviceFamily) && c.to.column() == int(AppColumn::deviceFamily);
+        });
+        ASSERT_NE(change, changes.cend()) << "no change of the device-family column alone";
+        EXPECT_EQ(change->from.row(), 0);
+        EXPECT_EQ(change->to.row(), change->rows - 1);
+        EXPECT_EQ(change->runsOn, expected);
+
         fixture.settle();
-        fixture.state().setRows(catalogueRows(fixture.now()));
-        EXPECT_EQ(runsOn(), expected) << device.toStdString();
+        internals(fixture.state()).setRows(catalogueRows(fixture.now()));
+        EXPECT_EQ(runsOn(), expected);
     }
-    EXPECT_FALSE(changes.isEmpty());
 }
 
 // --- Column layout -----------------------------------------------------------
@@ -633,7 +657,7 @@ TEST_F(AppTableTest, ATableWithNoStoredLayoutWritesNothing)
 {
     auto table = makeTable();
     setRows({named(QStringLiteral("x"))});
-    EXPECT_FALSE(fixture.state().defaults().contains(ColumnCustomizationStore::key()));
+    EXPECT_FALSE(fixture.state().userDefaults().contains(ColumnCustomizationStore::key()));
     EXPECT_EQ(table->horizontalHeader()->sectionSize(0), 280);
     EXPECT_TRUE(table->horizontalHeader()->isSectionHidden(int(AppColumn::developer)));
 }
@@ -653,7 +677,7 @@ TEST_F(AppTableTest, TheLayoutComesBackInANewTable)
         header->resizeSection(latest, 170);
         showColumn(*table, AppColumn::latestRelease, false);
     }
-    EXPECT_EQ(ColumnCustomizationStore::load(fixture.state().defaults()).columns.size(), appColumnCount);
+    EXPECT_EQ(ColumnCustomizationStore::load(fixture.state().userDefaults()).columns.size(), appColumnCount);
 
     auto table = makeTable();
     QHeaderView *header = table->horizontalHeader();
@@ -672,7 +696,7 @@ TEST_F(AppTableTest, AResizeBelowTheMinimumSnapsBack)
     QHeaderView *header = table->horizontalHeader();
     header->resizeSection(int(AppColumn::version), 30);
     EXPECT_EQ(header->sectionSize(int(AppColumn::version)), 90);
-    const ColumnLayout saved = ColumnCustomizationStore::load(fixture.state().defaults());
+    const ColumnLayout saved = ColumnCustomizationStore::load(fixture.state().userDefaults());
     ASSERT_EQ(saved.columns.size(), appColumnCount);
     EXPECT_EQ(saved.columns.at(int(AppColumn::version)).width, 90);
 }
@@ -693,7 +717,7 @@ TEST_F(AppTableTest, TheColumnMenuListsEveryColumnAndKeepsNameShown)
 
 TEST_F(AppTableTest, AStoredLayoutThatHidesNameStillShowsIt)
 {
-    fixture.state().defaults().setValue(
+    fixture.state().userDefaults().setValue(
         ColumnCustomizationStore::key(),
         QByteArray(R"({"columns":[{"id":"name","position":3,"visible":false,"width":10}]})"));
     auto table = makeTable();
@@ -707,7 +731,7 @@ class AbsurdNameWidth : public AppTableTest, public ::testing::WithParamInterfac
 // still shows at least at its minimum, within what the header allows.
 TEST_P(AbsurdNameWidth, StillShowsNameAtItsMinimumOrMore)
 {
-    fixture.state().defaults().setValue(
+    fixture.state().userDefaults().setValue(
         ColumnCustomizationStore::key(),
         QStringLiteral(R"({"columns":[{"id":"version","position":0,"visible":true,"width":%1},)"
                        R"({"id":"name","position":1,"visible":true,"width":%1}]})")

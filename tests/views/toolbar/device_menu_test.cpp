@@ -34,7 +34,7 @@ void addExtras(ViewFixture &fx, const QList<DeviceDescriptor> &descriptors)
     QList<std::shared_ptr<DeviceProvider>> providers;
     for (const DeviceDescriptor &descriptor : descriptors)
         providers.append(std::make_shared<FakeDeviceProvider>(descriptor));
-    fx.state().setExtraTestProviders(providers);
+    internals(fx.state()).setExtraTestProviders(providers);
 }
 
 // The menu as a reader sees it: "# header" for a section, "- text" for a

@@ -82,7 +82,7 @@ TEST(StatusTabs, LargeCountsAreGrouped)
     QList<AppRow> rows;
     for (int i = 0; i < 1234; ++i)
         rows.append(rowOf(storeApp(QStringLiteral("com.example.app%1").arg(i))));
-    fx.state().setRows(rows);
+    internals(fx.state()).setRows(rows);
 
     EXPECT_EQ(tabs.pill(AppTab::all())->count(), 1234);
     EXPECT_EQ(tabs.pill(AppTab::all())->countText(), QStringLiteral("1,234"));
@@ -139,9 +139,9 @@ TEST(StatusTabs, ScrollsSidewaysWhenNarrow)
     EXPECT_GT(bar->value(), 0);
 
     // Choosing a tab elsewhere brings its pill into view.
-    fx.state().select(AppTab::notOnHomeScreen());
+    fx.state().setTab(AppTab::notOnHomeScreen());
     EXPECT_EQ(bar->value(), bar->maximum());
-    fx.state().select(AppTab::all());
+    fx.state().setTab(AppTab::all());
     EXPECT_EQ(bar->value(), 0);
 }
 

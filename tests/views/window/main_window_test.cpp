@@ -212,16 +212,16 @@ INSTANTIATE_TEST_SUITE_P(
         WiringCase{"rows", [](ViewFixture &) {}, Wiring{.page = "table"}},
         WiringCase{"rows with Trust and a banner",
                    [](ViewFixture &f) {
-                       f.state().setBanner(kFailure);
-                       f.state().setTrustPrompt(kTrust);
+                       internals(f.state()).setBanner(kFailure);
+                       internals(f.state()).setTrustPrompt(kTrust);
                    },
                    Wiring{.page = "table", .banner = "hand.raised.fill " + kTrust}},
-        WiringCase{"rows with a banner", [](ViewFixture &f) { f.state().setBanner(kFailure); },
+        WiringCase{"rows with a banner", [](ViewFixture &f) { internals(f.state()).setBanner(kFailure); },
                    Wiring{.page = "table", .banner = "exclamationmark.triangle.fill " + kFailure, .retry = true}},
         WiringCase{"loading with rows",
                    [](ViewFixture &f) {
-                       f.state().setIsLoading(true);
-                       f.state().setProgressMessage(QStringLiteral("Reading apps from Ada's iPhone…"));
+                       internals(f.state()).setIsLoading(true);
+                       internals(f.state()).setProgressMessage(QStringLiteral("Reading apps from Ada's iPhone…"));
                    },
                    Wiring{.page = "table",
                           .refreshEnabled = false,
@@ -229,20 +229,20 @@ INSTANTIATE_TEST_SUITE_P(
                           .subtitle = "Reading apps from Ada's iPhone…"}},
         WiringCase{"loading ended",
                    [](ViewFixture &f) {
-                       f.state().setIsLoading(true);
-                       f.state().setProgressMessage(QStringLiteral("Measuring sizes…"));
-                       f.state().setIsLoading(false);
-                       f.state().setProgressMessage(std::nullopt);
+                       internals(f.state()).setIsLoading(true);
+                       internals(f.state()).setProgressMessage(QStringLiteral("Measuring sizes…"));
+                       internals(f.state()).setIsLoading(false);
+                       internals(f.state()).setProgressMessage(std::nullopt);
                    },
                    Wiring{.page = "table"}},
         WiringCase{"no rows, loading", [](ViewFixture &f) {
-                       f.state().setRows({});
-                       f.state().setIsLoading(true);
+                       internals(f.state()).setRows({});
+                       internals(f.state()).setIsLoading(true);
                    },
                    Wiring{.page = "loading", .tabs = false, .refreshEnabled = false, .spinner = true}},
         WiringCase{"no rows, a banner", [](ViewFixture &f) {
-                       f.state().setRows({});
-                       f.state().setBanner(kFailure);
+                       internals(f.state()).setRows({});
+                       internals(f.state()).setBanner(kFailure);
                    },
                    Wiring{.page = "error", .tabs = false}},
         WiringCase{"one removable app",
@@ -262,7 +262,7 @@ INSTANTIATE_TEST_SUITE_P(
                    [](ViewFixture &f) {
                        QList<AppRow> rows = f.state().rows();
                        rows.removeIf([](const AppRow &row) { return row.app.bundleID != catalogue::upToDate; });
-                       f.state().setRows(rows);
+                       internals(f.state()).setRows(rows);
                        f.state().setTab(AppTab::status(Staleness::stale));
                    },
                    Wiring{.page = "nothingHere"}}),
@@ -272,13 +272,13 @@ TEST_F(MainWindowTest, RetryAndTryAgainRefreshTheDevice)
 {
     showWindowWithCatalogue();
     const int before = appsCalls(*fixture.device);
-    fixture.state().setBanner(kFailure);
+    internals(fixture.state()).setBanner(kFailure);
     buttonWithText(bannerRow(window), QStringLiteral("Retry"))->click();
     fixture.settle();
     EXPECT_EQ(appsCalls(*fixture.device), before + 1);
 
-    fixture.state().setRows({});
-    fixture.state().setBanner(kFailure);
+    internals(fixture.state()).setRows({});
+    internals(fixture.state()).setBanner(kFailure);
     ASSERT_EQ(page(window), "error");
     buttonWithText(window.findChild<QStackedWidget *>(QStringLiteral("content")), QStringLiteral("Try Again"))
         ->click();
@@ -289,7 +289,7 @@ TEST_F(MainWindowTest, RetryAndTryAgainRefreshTheDevice)
 TEST_F(MainWindowTest, TheRefreshTooltipIsBuiltAgainWhenItShows)
 {
     showWindowWithCatalogue();
-    fixture.state().setLastRefresh(fixture.now());
+    internals(fixture.state()).setLastRefresh(fixture.now());
     const QString statusLine = fixture.state().statusLine().value();
     EXPECT_EQ(shownTooltip(refreshAction(window)->toolTip()), shownTooltip(escapeTooltip(statusLine)));
 
@@ -422,10 +422,10 @@ TEST(MainWindowDevices, AnEqualListChangesNothing)
     MainWindow window(fixture.env(), nullptr);
     showAndActivate(window);
     fixture.showCatalogue();
-    fixture.state().setBanner(kDisconnectedBanner);
+    internals(fixture.state()).setBanner(kDisconnectedBanner);
     const int before = appsCalls(*fixture.device);
 
-    fixture.state().setExtraTestProviders(fixture.state().extraTestProviders());
+    internals(fixture.state()).setExtraTestProviders(internals(fixture.state()).extraTestProviders());
     fixture.settle();
 
     EXPECT_EQ(appsCalls(*fixture.device), before);
@@ -440,19 +440,19 @@ TEST(MainWindowDevices, AVanishedDeviceIsRefreshedWhenItReturns)
     ViewFixture fixture(ViewFixture::Options{.testDevice = devices::iPadAirDescriptor()});
     auto iPad = std::make_shared<FakeDeviceProvider>(devices::adasIPadDescriptor());
     iPad->setApps(catalogueApps());
-    fixture.state().setExtraTestProviders({iPad});
+    internals(fixture.state()).setExtraTestProviders({iPad});
     MainWindow window(fixture.env(), nullptr);
     showAndActivate(window);
     fixture.showCatalogue(devices::adasIPad);
     const int before = appsCalls(*iPad);
 
-    fixture.state().setExtraTestProviders({});
+    internals(fixture.state()).setExtraTestProviders({});
     fixture.settle();
     EXPECT_EQ(page(window), "error");
     EXPECT_EQ(fixture.state().banner(), kDisconnectedBanner);
     EXPECT_EQ(fixture.state().selectedDeviceID(), devices::adasIPad);
 
-    fixture.state().setExtraTestProviders({iPad});
+    internals(fixture.state()).setExtraTestProviders({iPad});
     fixture.settle();
     EXPECT_EQ(appsCalls(*iPad), before + 1);
     EXPECT_EQ(fixture.state().selectedDeviceID(), devices::adasIPad);
@@ -513,12 +513,12 @@ TEST_F(MainWindowTest, TabVisitsThePartsInTheOrderTheyAreSeen)
 {
     showWindowWithCatalogue();
     fixture.state().setSelection({catalogue::upToDate});
-    fixture.state().setBanner(kFailure);
+    internals(fixture.state()).setBanner(kFailure);
     // A table made after the inspector was built, and the inspector built
     // again after the table: neither changes the order.
     const QList<AppRow> rows = fixture.state().rows();
-    fixture.state().setRows({});
-    fixture.state().setRows(rows);
+    internals(fixture.state()).setRows({});
+    internals(fixture.state()).setRows(rows);
     fixture.state().setSelection({catalogue::updateAvailable});
     ASSERT_NE(window.table(), nullptr);
     spinFor(50ms);
@@ -566,7 +566,7 @@ const QString kLongFailure = QStringLiteral(
 TEST_F(MainWindowTest, TheBannerMessageTakesTheWidthOfItsRow)
 {
     showWindowWithCatalogue();
-    fixture.state().setBanner(kLongFailure);
+    internals(fixture.state()).setBanner(kLongFailure);
     QWidget *row = bannerRow(window);
     auto *message = row->findChild<QLabel *>(QStringLiteral("bannerMessage"));
     auto *symbol = row->findChild<QLabel *>(QStringLiteral("bannerSymbol"));
@@ -605,12 +605,12 @@ TEST_F(MainWindowTest, ARefreshMovesNothingInTheToolbar)
     // The room kept is the spinner's, not the toolbar's spare width.
     EXPECT_LE(spinner->parentWidget()->width(), spinner->width() + 2 * 8);
 
-    fixture.state().setIsLoading(true);
+    internals(fixture.state()).setIsLoading(true);
     ASSERT_TRUE(spinUntil([&] { return spinner->isVisible(); }));
     spinFor(50ms);
     EXPECT_EQ(places(), idle);
 
-    fixture.state().setIsLoading(false);
+    internals(fixture.state()).setIsLoading(false);
     ASSERT_TRUE(spinUntil([&] { return !spinner->isVisible(); }));
     spinFor(50ms);
     EXPECT_EQ(places(), idle);
@@ -684,7 +684,7 @@ TEST_F(MainWindowDelete, NoProviderMeansNoAlert)
     showWindowWithCatalogue();
     fixture.state().setSelectedDeviceID(QStringLiteral("gone"));
     fixture.settle();
-    fixture.state().setRows(catalogueRows(fixture.now()));
+    internals(fixture.state()).setRows(catalogueRows(fixture.now()));
     window.requestDelete({catalogue::upToDate});
     pressReturnInSheet();
     spinUntil([&] { return openSheets(window).isEmpty(); });

@@ -1,4 +1,6 @@
-// AppState: uninstalling apps from the selected device.
+// Uninstalling apps from the selected device.
+
+#include "delete_controller.h"
 
 #include "app_state.h"
 
@@ -31,46 +33,47 @@ bool isListed(const QList<DeviceDescriptor> &devices, const QString &id)
 
 } // namespace
 
-QCoro::Task<QList<DeleteOutcome>> AppState::deleteApps(QStringList bundleIDs)
+DeleteController::DeleteController(AppState &state)
+    : m_state(state)
 {
-    return deleteApps(std::move(bundleIDs), m_selectedDeviceID);
 }
 
-QCoro::Task<QList<DeleteOutcome>> AppState::deleteApps(QStringList bundleIDs, std::optional<QString> deviceID)
+QCoro::Task<QList<DeleteOutcome>> DeleteController::run(QStringList bundleIDs, std::optional<QString> deviceID)
 {
-    const QPointer<AppState> self(this);
-    if (m_refreshTask)
-        m_refreshTask->token.cancel();
-    setRefreshGeneration(m_refreshGeneration + 1);
+    // The controller goes with the state, so after a wait only these locals
+    // may be touched until `self` says the state is still there.
+    AppState &state = m_state;
+    const QPointer<AppState> self(&state);
+    state.supersedeRefresh();
 
     // The user confirmed a delete on one device. Once that device has gone,
     // or the window shows another one, nothing is sent anywhere: the
     // selection may by now name a device the user never chose.
-    const bool stillShown = deviceID && m_selectedDeviceID == deviceID && isListed(devices(), *deviceID);
+    const bool stillShown = deviceID && state.selectedDeviceID() == deviceID && isListed(state.devices(), *deviceID);
     // Held for the whole loop, so every identifier goes to the device the
     // user confirmed, wherever the selection moves meanwhile.
-    const std::shared_ptr<DeviceProvider> deviceProvider = stillShown ? provider(*deviceID) : nullptr;
+    const std::shared_ptr<DeviceProvider> deviceProvider = stillShown ? state.provider(*deviceID) : nullptr;
     if (!deviceProvider) {
-        setBanner(kDisconnectedBanner);
+        state.setBanner(kDisconnectedBanner);
         co_return QList<DeleteOutcome>{};
     }
 
-    if (TelemetrySink *sink = telemetrySink())
+    if (TelemetrySink *sink = state.telemetrySink())
         sink->breadcrumb(Breadcrumb::deleteStarted);
-    setDeleteProgress(DeleteProgress{bundleIDs.size(), 0, std::nullopt});
+    state.setDeleteProgress(DeleteProgress{bundleIDs.size(), 0, std::nullopt});
 
     // What the user confirmed. A disconnect empties the rows and a device
     // switch replaces them, but an app that may not be removed stays refused.
     // Once the selection has moved, this device's apps are also named from
     // these rows, as the rows on screen belong to another device.
-    const QList<AppRow> startingRows = m_rows;
+    const QList<AppRow> startingRows = state.rows();
     QList<DeleteOutcome> outcomes;
     for (const QString &bundleID : std::as_const(bundleIDs)) {
-        const bool sameDevice = m_selectedDeviceID == deviceID;
+        const bool sameDevice = state.selectedDeviceID() == deviceID;
         const std::optional<AppRow> confirmed = firstRow(startingRows, bundleID);
-        const std::optional<AppRow> row = sameDevice ? firstRow(m_rows, bundleID) : confirmed;
+        const std::optional<AppRow> row = sameDevice ? firstRow(state.rows(), bundleID) : confirmed;
         const QString name = row ? row->app.displayName : bundleID;
-        updateDeleteProgress([&name](DeleteProgress &progress) { progress.current = name; });
+        state.updateDeleteProgress([&name](DeleteProgress &progress) { progress.current = name; });
 
         if (confirmed && !confirmed->app.isRemovable) {
             outcomes.append(DeleteOutcome{bundleID, name, notRemovableText});
@@ -88,27 +91,27 @@ QCoro::Task<QList<DeleteOutcome>> AppState::deleteApps(QStringList bundleIDs, st
                 co_return outcomes;
 
             if (failure) {
-                recordError(telemetrySink(), failure, ErrorContext::deleteApp);
-            } else if (m_selectedDeviceID == deviceID) {
-                QList<AppRow> remaining = m_rows;
+                recordError(state.telemetrySink(), failure, ErrorContext::deleteApp);
+            } else if (state.selectedDeviceID() == deviceID) {
+                QList<AppRow> remaining = state.rows();
                 remaining.removeIf([&bundleID](const AppRow &kept) { return kept.app.bundleID == bundleID; });
-                setRows(std::move(remaining));
-                QHash<QString, AppSizes> sizes = m_measuredSizes;
+                state.setRows(std::move(remaining));
+                QHash<QString, AppSizes> sizes = state.m_measuredSizes;
                 sizes.remove(bundleID);
-                setMeasuredSizes(std::move(sizes));
+                state.setMeasuredSizes(std::move(sizes));
             }
         }
-        updateDeleteProgress([](DeleteProgress &progress) { progress.done += 1; });
+        state.updateDeleteProgress([](DeleteProgress &progress) { progress.done += 1; });
     }
 
-    setDeleteProgress(std::nullopt);
-    setSelection({});
+    state.setDeleteProgress(std::nullopt);
+    state.setSelection({});
     // Posted: its first step runs after the outcomes are back with the caller.
-    refresh(RefreshMode::incremental);
+    state.refresh(RefreshMode::incremental);
 
     const qint64 failed = std::count_if(outcomes.cbegin(), outcomes.cend(),
                                         [](const DeleteOutcome &outcome) { return outcome.error.has_value(); });
-    TelemetrySink *sink = telemetrySink();
+    TelemetrySink *sink = state.telemetrySink();
     if (sink)
         sink->capture(TelemetryEvent::appsDeleted(bundleIDs.size(), outcomes.size() - failed, failed));
     if (failed > 0)
