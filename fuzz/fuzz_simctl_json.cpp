@@ -1,6 +1,9 @@
 // The simulator tool's JSON: the app list (with an Info.plist from memory),
-// the device list and the runtime names in it.
+// the scan of it for a size chunk's folders against its decoding, the device
+// list and the runtime names in it.
+#include "app_list_scanner.h"
 #include "decoding_error.h"
+#include "device_app_records.h"
 #include "fuzz_check.h"
 #include "pin_test_environment.h"
 #include "simctl.h"
@@ -48,6 +51,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (const InstalledApp &app : apps)
             FUZZ_CHECK(app.capabilities.has_value(), "an app without capabilities");
     } catch (const DecodingError &) {
+    }
+    // Every listed app wanted, as far as Qt's parser sees keys.
+    const QStringList keys = QJsonDocument::fromJson(bytes).object().keys();
+    const QSet<QString> wanted(keys.cbegin(), keys.cend());
+    if (std::optional<QList<InstalledApp>> scanned = AppListScanner::locatedApps(bytes, wanted)) {
+        DeviceAppRecords::sortByDisplayName(*scanned);
+        try {
+            FUZZ_CHECK(SimctlAppRecord::decodedLocatedApps(bytes, wanted) == *scanned,
+                       "the scan found other folders than the decoding");
+        } catch (const DecodingError &) {
+            FUZZ_CHECK(false, "the scan passed a list that does not decode");
+        }
     }
     try {
         Simctl::parseBootedDevices(bytes);

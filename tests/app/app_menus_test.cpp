@@ -233,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(WindowApp, RefreshKey,
 TEST_F(WindowAppTest, CheckForUpdatesIsDisabledWithoutAnUpdater)
 {
     start();
-    spinFor(std::chrono::milliseconds(20));
+    flushQueuedEvents();
     EXPECT_FALSE(menus().checkForUpdates->isEnabled());
 }
 

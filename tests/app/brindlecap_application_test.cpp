@@ -79,7 +79,7 @@ TEST_F(WindowAppTest, StartingPollsNoRegistryUntilTheEventLoopRuns)
     EXPECT_EQ(polls, 0);
 
     spinUntil([&polls] { return polls == 1; });
-    spinFor(std::chrono::milliseconds(50));
+    flushQueuedEvents();
     EXPECT_EQ(polls, 1);
 }
 
@@ -363,7 +363,7 @@ TEST_P(FailedCheck, IsShownOnlyWhenTheUserAskedForIt)
 
     if (!GetParam().onRequest) {
         ASSERT_TRUE(spinUntil([&] { return aborted.count() == 1; }));
-        spinFor(std::chrono::milliseconds(100));
+        flushQueuedEvents();
         for (QWidget *widget : QApplication::topLevelWidgets())
             EXPECT_FALSE(qobject_cast<QMessageBox *>(widget) && widget->isVisible())
                 << widget->objectName().toStdString();

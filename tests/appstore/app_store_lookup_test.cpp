@@ -552,7 +552,7 @@ TEST_F(LookupCancellationTest, CancelDuringARateLimitWaitEndsTheRunAfterTheOwner
 
     auto run = captureRun(lookup->statuses({"a", "b"}, false, {}, token), &outcome);
     ASSERT_TRUE(test::spinUntil([&] { return fake->urls.size() == 1; }));
-    test::spinFor(20ms);
+    test::flushQueuedEvents();
     ASSERT_FALSE(outcome.done) << "the second batch waits for the rate limit";
 
     lookup.reset();

@@ -114,7 +114,7 @@ TEST(CancellableSleepTest, CancelAfterTheTimerFiredDoesNotResumeAgain)
     ASSERT_TRUE(test::spinUntil([&] { return wakeUps == 1; }, 5s));
 
     token.cancel();
-    test::spinFor(50ms);
+    test::flushQueuedEvents();
     EXPECT_EQ(wakeUps, 1);
 }
 

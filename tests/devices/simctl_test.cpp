@@ -54,7 +54,7 @@ TEST(Simctl, BootedDevicesParsesOnTheBackgroundPoolAndKeepsItsErrorType)
         RecordingRunner runner([json = row.json](const RecordedCall &) { return ToolReply::output(json); });
         test::HeldBackgroundPool held;
         QCoro::Task<QList<SimulatorDevice>> listing = Simctl::bootedDevices(runner.tools());
-        test::spinFor(std::chrono::milliseconds(20));
+        test::flushQueuedEvents();
         EXPECT_FALSE(listing.isReady()) << "parsed on the caller's thread";
 
         held.release();

@@ -151,9 +151,10 @@ TEST_F(AppStateTest, ConstructionLoadsSettingsBuildsTheLookupAndTouchesNoDevice)
     injected.registry = std::make_unique<DeviceRegistry>(MobileDeviceLoadResult{QStringLiteral("no framework")},
                                                          tools, 1ms);
     DeviceRegistry *registry = injected.registry.get();
+    QSignalSpy polls(registry, &DeviceRegistry::pollTaskChanged);
 
     state = std::make_unique<AppState>(std::move(injected));
-    spinFor(50ms);
+    flushQueuedEvents();
 
     EXPECT_EQ(state->appSettings(), stored);
     ASSERT_NE(internals(*state).lookup(), nullptr);
@@ -164,7 +165,8 @@ TEST_F(AppStateTest, ConstructionLoadsSettingsBuildsTheLookupAndTouchesNoDevice)
     EXPECT_TRUE(QFileInfo(paths.cacheFolder).isDir());
     EXPECT_EQ(state->registry(), registry);
     EXPECT_EQ(registry->parent(), state.get());
-    EXPECT_EQ(*toolRuns, 0) << "the registry is not started";
+    EXPECT_TRUE(polls.isEmpty()) << "the registry is not started";
+    EXPECT_EQ(*toolRuns, 0);
     EXPECT_TRUE(deviceA->calls().isEmpty());
     EXPECT_TRUE(http->urls.isEmpty());
     EXPECT_EQ(internals(*state).refreshGeneration(), 0);
@@ -261,7 +263,7 @@ TEST_F(AppStateTest, TrustHandlerCallsAfterTheStateIsGoneDoNothing)
 
     std::thread device([handler] { handler(QStringLiteral("after")); });
     device.join();
-    spinFor(50ms);
+    flushQueuedEvents();
     SUCCEED() << "no crash";
 }
 
@@ -339,7 +341,7 @@ TEST_F(AppStateTest, ARunPostedToADeletedStateNeverRuns)
     state->refresh(RefreshMode::full);
     state.reset();
 
-    spinFor(50ms);
+    flushQueuedEvents();
     EXPECT_TRUE(deviceA->calls().isEmpty());
 }
 

@@ -8,8 +8,14 @@
 #include "run_task.h"
 #include "spin_until.h"
 
+#include <QObject>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 
 using namespace brindlecap;
@@ -122,6 +128,39 @@ TEST(RecordingSink, SentKeepsCallsMadeWhileEnabledAndEverySetEnabled)
     EXPECT_EQ(sink.calls().size(), 6);
     EXPECT_EQ(sink.sentLines(), (QStringList{"setEnabled true", "breadcrumb refresh started",
                                              R"(log Some deletes failed {"level":"error"})", "setEnabled false"}));
+}
+
+// The negative tests rest on it: whatever a chain of posted calls, zero
+// timers and deferred deletes would do has been done when it returns, even
+// when the chain takes longer than one pass of the event loop.
+TEST(FlushQueuedEvents, RunsEveryChainOfPostedWorkToItsEndButNoLaterTimer)
+{
+    QStringList steps;
+    auto *doomed = new QObject;
+    const QPointer<QObject> watched(doomed);
+    int hopsLeft = 20;
+    std::function<void()> hop = [&] {
+        QThread::msleep(2);
+        if (--hopsLeft > 0) {
+            QMetaObject::invokeMethod(qApp, hop, Qt::QueuedConnection);
+            return;
+        }
+        steps << QStringLiteral("posted");
+        QTimer::singleShot(0, qApp, [&] {
+            steps << QStringLiteral("zero timer");
+            doomed->deleteLater();
+        });
+    };
+    QMetaObject::invokeMethod(qApp, hop, Qt::QueuedConnection);
+    QTimer later;
+    later.setSingleShot(true);
+    QObject::connect(&later, &QTimer::timeout, [&] { steps << QStringLiteral("later"); });
+    later.start(10s);
+
+    flushQueuedEvents();
+
+    EXPECT_EQ(steps, (QStringList{"posted", "zero timer"}));
+    EXPECT_TRUE(watched.isNull()) << "the deferred delete ran";
 }
 
 } // namespace

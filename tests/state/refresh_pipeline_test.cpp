@@ -787,7 +787,7 @@ TEST_P(TeardownDuringRun, ARunWaitingWhenTheStateGoesAwayEndsQuietly)
     gate.open();
 
     EXPECT_TRUE(spinUntil([this] { return deviceA->waiting() + http->waiting == 0; }));
-    spinFor(20ms);
+    flushQueuedEvents();
     EXPECT_EQ(callsOf(*deviceA, QStringLiteral("apps")).size(), 1);
 }
 

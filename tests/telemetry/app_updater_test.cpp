@@ -59,7 +59,7 @@ TEST(AppUpdater, StartsTheBackendOnceReadsTheFlagOnceAndMirrorsCanCheckLater)
     fake->changeCanCheck(true);
     fake->changeCanCheck(false);
     ASSERT_TRUE(test::spinUntil([&] { return canCheck.size() == 4; }));
-    test::spinFor(std::chrono::milliseconds(20));
+    test::flushQueuedEvents();
     EXPECT_EQ(boolsOf(canCheck), QList<bool>({true, false, true, false})) << "repeated values notify nothing";
     EXPECT_FALSE(updater.canCheckForUpdates());
     EXPECT_EQ(fake->calls.count(QStringLiteral("start")), 1);
@@ -71,7 +71,7 @@ TEST(AppUpdater, ABackendThatCannotCheckLeavesTheMirrorFalseWithoutNotifying)
     auto backend = std::make_unique<FakeUpdaterBackend>();
     AppUpdater updater(std::move(backend), &noTelemetry);
     QSignalSpy canCheck(&updater, &AppUpdater::canCheckForUpdatesChanged);
-    test::spinFor(std::chrono::milliseconds(20));
+    test::flushQueuedEvents();
     EXPECT_FALSE(updater.canCheckForUpdates());
     EXPECT_TRUE(canCheck.isEmpty());
 }
@@ -85,7 +85,7 @@ TEST(AppUpdater, DestroyedBeforeDeliveryDropsTheQueuedValues)
     fake->changeCanCheck(false);
     fake->changeCanCheck(true);
     updater.reset();
-    test::spinFor(std::chrono::milliseconds(20));
+    test::flushQueuedEvents();
     SUCCEED();
 }
 

@@ -107,7 +107,7 @@ TEST_P(FeedAnswerTest, OneGetOfTheFeedGivesTheseSignals)
     if (!c.automatic)
         updater->checkForUpdates();
     ASSERT_TRUE(test::spinUntil([&] { return heard.canCheck.size() == 3; }));
-    test::spinFor(20ms);
+    test::flushQueuedEvents();
 
     EXPECT_EQ(heard.canCheck, QList<bool>({true, false, true}));
     EXPECT_TRUE(updater->canCheckForUpdates());
@@ -169,7 +169,7 @@ TEST_F(FeedTest, ACheckWhileOneRunsIsIgnored)
     updater->checkForUpdates();
     EXPECT_FALSE(updater->canCheckForUpdates());
     ASSERT_TRUE(test::spinUntil([&] { return heard.canCheck.size() == 3; }));
-    test::spinFor(20ms);
+    test::flushQueuedEvents();
     EXPECT_EQ(network.records.size(), 1);
     EXPECT_EQ(heard.outcomes, QStringList({noneNewer, "upToDate"}));
 }
@@ -346,7 +346,7 @@ TEST_P(FeedTogetherTest, ReportsOnlyRealFailures)
     AppUpdater updater(std::move(feedBackend), [&] { return &telemetry; });
     updater.checkForUpdates();
     ASSERT_TRUE(test::spinUntil([&] { return heard.canCheck.size() == 3; }));
-    test::spinFor(20ms);
+    test::flushQueuedEvents();
 
     EXPECT_EQ(calls->calls(), c.telemetryCalls);
     EXPECT_EQ(log.entries().size(), c.logLines);

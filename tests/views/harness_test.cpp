@@ -16,7 +16,7 @@ TEST(ViewFixture, ShowsTheCatalogueWithoutAskingTheStore)
 {
     ViewFixture fixture;
     fixture.showCatalogue();
-    spinFor(std::chrono::milliseconds(100));
+    flushQueuedEvents();
 
     AppState &state = fixture.state();
     EXPECT_FALSE(state.isLoading());

@@ -1,6 +1,7 @@
 #include "simctl_app_record.h"
 
 #include "app_capabilities.h"
+#include "app_list_scanner.h"
 #include "bounded_file_reader.h"
 #include "device_app_records.h"
 #include "json_read.h"
@@ -172,6 +173,26 @@ InstalledApp SimctlAppRecord::locatedApp(const QString &bundleID) const
     if (DataContainer)
         app.containerPath = filePath(*DataContainer);
     return app;
+}
+
+QList<InstalledApp> SimctlAppRecord::locatedApps(QByteArray json, const QSet<QString> &wanted)
+{
+    std::optional<QList<InstalledApp>> apps = AppListScanner::locatedApps(json, wanted);
+    if (!apps)
+        return decodedLocatedApps(std::move(json), wanted);
+    DeviceAppRecords::sortByDisplayName(*apps);
+    return *std::move(apps);
+}
+
+QList<InstalledApp> SimctlAppRecord::decodedLocatedApps(QByteArray json, const QSet<QString> &wanted)
+{
+    QList<InstalledApp> apps;
+    for (const auto &[bundleID, record] : records(std::move(json))) {
+        if (wanted.contains(bundleID))
+            apps.append(record.locatedApp(bundleID));
+    }
+    DeviceAppRecords::sortByDisplayName(apps);
+    return apps;
 }
 
 InstalledApp SimctlAppRecord::installedApp(const QString &bundleID, const InfoPlistReader &readInfoPlist) const

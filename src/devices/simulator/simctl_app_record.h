@@ -6,6 +6,7 @@
 #include <QJsonValue>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -64,6 +65,14 @@ struct SimctlAppRecord {
     // Only the app's identity, display name and folders, as installedApp
     // gives them: what measuring it needs, without reading any file.
     InstalledApp locatedApp(const QString &bundleID) const;
+
+    // The located apps listed under the wanted identifiers, by display name.
+    // Strict, as records: a bad record anywhere throws DecodingError. The
+    // text is scanned for what is wanted (AppListScanner) and decoded whole
+    // only where the scan is not sure.
+    static QList<InstalledApp> locatedApps(QByteArray json, const QSet<QString> &wanted);
+    // The same, always by decoding the text whole.
+    static QList<InstalledApp> decodedLocatedApps(QByteArray json, const QSet<QString> &wanted);
 
     // The reader used unless another is given: regular files of bounded size
     // only, since a FIFO would block the read forever.

@@ -1,7 +1,6 @@
 #include "simctl_provider.h"
 
 #include "background.h"
-#include "device_app_records.h"
 #include "home_screen_layout.h"
 #include "simctl.h"
 #include "simctl_app_record.h"
@@ -37,20 +36,6 @@ QCoro::Task<QList<InstalledApp>> listedApps(SimulatorDevice device, SimulatorToo
     co_return co_await runInBackground(std::move(job));
 }
 
-// The wanted apps' folders, in the order of the whole listing. The caller
-// holds the listed apps already: decoding them whole again, Info.plist files
-// and all, would hold a second copy beside them.
-QList<InstalledApp> locatedApps(QByteArray json, const QSet<QString> &wanted)
-{
-    QList<InstalledApp> apps;
-    for (const auto &[bundleID, record] : SimctlAppRecord::records(std::move(json))) {
-        if (wanted.contains(bundleID))
-            apps.append(record.locatedApp(bundleID));
-    }
-    DeviceAppRecords::sortByDisplayName(apps);
-    return apps;
-}
-
 // The folders of one app that du can measure, found on the background pool.
 struct MeasurableFolders {
     QString bundleID;
@@ -79,7 +64,7 @@ QCoro::Task<QHash<QString, AppSizes>> measuredSizes(SimulatorDevice device, Simu
     // folders exist is asked here too, rather than in a trip to the pool of
     // its own for each folder.
     auto decode = [json = std::move(json), wanted = std::move(wanted), tools]() mutable {
-        return measurableFolders(locatedApps(std::move(json), wanted), tools);
+        return measurableFolders(SimctlAppRecord::locatedApps(std::move(json), wanted), tools);
     };
     const QList<MeasurableFolders> folders = co_await runInBackground(std::move(decode));
 

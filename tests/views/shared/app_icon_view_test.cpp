@@ -34,7 +34,7 @@ TEST_F(AppIconViewTest, WithoutAUrlShowsThePlaceholderAndAsksNothing)
 {
     AppIconView view(cache, 28);
     view.setUrl(std::nullopt);
-    spinFor(20ms);
+    flushQueuedEvents();
     EXPECT_TRUE(showsPlaceholder(view));
     EXPECT_TRUE(fetcher->calls().isEmpty());
     EXPECT_EQ(view.size(), QSize(28, 28));
@@ -44,7 +44,7 @@ TEST_F(AppIconViewTest, ALocalFileIsNeverAsked)
 {
     AppIconView view(cache, 28);
     view.setUrl(QUrl(QStringLiteral("file:///etc/passwd")));
-    spinFor(20ms);
+    flushQueuedEvents();
     EXPECT_TRUE(showsPlaceholder(view));
     EXPECT_TRUE(fetcher->calls().isEmpty());
 }
@@ -74,7 +74,7 @@ TEST_F(AppIconViewTest, TwoViewsShareOneDownload)
     AppIconView sheet(cache, 20);
     table.setUrl(first);
     sheet.setUrl(first);
-    spinFor(20ms);
+    flushQueuedEvents();
     EXPECT_TRUE(showsPlaceholder(table));
     gate.open();
     ASSERT_TRUE(spinUntil([&] { return table.hasImage() && sheet.hasImage(); }));
@@ -108,7 +108,7 @@ TEST_F(AppIconViewTest, ANewUrlDropsTheLateAnswerOfTheOld)
 
     gate.open();
     ASSERT_TRUE(spinUntil([&] { return cache.cached(first).has_value(); }));
-    spinFor(20ms);
+    flushQueuedEvents();
     EXPECT_TRUE(showsPlaceholder(view)) << "the old URL's image must not show";
 
     secondGate.open();

@@ -55,7 +55,7 @@ TEST_P(DefaultBrowserOpen, PrefersTheBrowserAndFallsBackOnce)
     if (c.opens > 0) {
         ASSERT_TRUE(spinUntil([&] { return workspace.opens().size() >= c.opens; }));
     }
-    spinFor(50ms);
+    flushQueuedEvents();
 
     EXPECT_EQ(workspace.openWiths().size(), c.openWiths);
     for (const auto &opened : workspace.openWiths())
@@ -83,7 +83,7 @@ TEST(DefaultBrowser, OpensNothingButWebUrls)
                                 QStringLiteral("ftp://a.example"), QStringLiteral("https://"), QString()}) {
         DefaultBrowser::open(QUrl(text), workspace);
     }
-    spinFor(20ms);
+    flushQueuedEvents();
     EXPECT_TRUE(workspace.probes().isEmpty());
     EXPECT_TRUE(workspace.openWiths().isEmpty());
     EXPECT_TRUE(workspace.opens().isEmpty());

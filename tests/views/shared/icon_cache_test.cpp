@@ -55,7 +55,7 @@ TEST_F(IconCacheTest, FetchesOnlyWebUrls)
         EXPECT_EQ(runTask(cache.image(QUrl(text))), std::nullopt);
         cache.load(QUrl(text));
     }
-    spinFor(std::chrono::milliseconds(20));
+    flushQueuedEvents();
     EXPECT_TRUE(fetcher->calls().isEmpty());
 }
 
@@ -101,7 +101,7 @@ TEST_F(IconCacheTest, LoadAnnouncesOnlyASuccess)
 
     const QUrl missing(QStringLiteral("https://icons.test/missing.png"));
     cache.load(missing);
-    spinFor(std::chrono::milliseconds(20));
+    flushQueuedEvents();
     EXPECT_EQ(loaded.count(), 1);
 }
 

@@ -160,7 +160,7 @@ TEST_F(DeleteSheetTest, NothingKnownLeavesNothingToDelete)
     EXPECT_EQ(text(sheet, "deleteSheetTotal"), QStringLiteral("Frees about ") + formatFileBytes(0) + u'.');
     EXPECT_FALSE(part<QPushButton>(sheet, "deleteSheetDelete")->isEnabled());
     QTest::keyClick(sheet, Qt::Key_Return);
-    spinFor(50ms);
+    flushQueuedEvents();
     EXPECT_TRUE(fx.device->deleteCalls().isEmpty());
     EXPECT_TRUE(finished.isEmpty());
 }
@@ -188,7 +188,7 @@ TEST_F(DeleteSheetTest, HoldsWhileRunningAndHandsTheOutcomesOverOnce)
 
     QTest::keyClick(sheet, Qt::Key_Escape);
     sheet->close();
-    spinFor(50ms);
+    flushQueuedEvents();
     ASSERT_FALSE(sheet.isNull());
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_TRUE(finished.isEmpty());
@@ -201,7 +201,7 @@ TEST_F(DeleteSheetTest, HoldsWhileRunningAndHandsTheOutcomesOverOnce)
     ASSERT_EQ(finished.size(), 1);
     EXPECT_EQ(finished.first(), (QList<DeleteOutcome>{DeleteOutcome{a, QStringLiteral("Alpha"), std::nullopt},
                                                       DeleteOutcome{b, QStringLiteral("Beta"), std::nullopt}}));
-    spinFor(50ms);
+    flushQueuedEvents();
     EXPECT_EQ(finished.size(), 1);
 }
 
@@ -227,7 +227,7 @@ TEST_P(DeleteSheetCancel, ClosesWithoutTouchingTheState)
         QTest::keyClick(sheet, Qt::Key_Escape);
 
     ASSERT_TRUE(spinUntil([&] { return sheet.isNull() || !sheet->isVisible(); }));
-    spinFor(50ms);
+    flushQueuedEvents();
     EXPECT_TRUE(finished.isEmpty());
     EXPECT_EQ(fx.device->calls().size(), callsBefore);
     EXPECT_EQ(fx.state().rows(), rows);
@@ -247,7 +247,7 @@ TEST_F(DeleteSheetTest, AGoneDeviceStillEndsTheRunWithNoOutcomes)
 
     part<QPushButton>(sheet, "deleteSheetDelete")->click();
     ASSERT_TRUE(spinUntil([this] { return !finished.isEmpty(); }));
-    spinFor(50ms);
+    flushQueuedEvents();
     ASSERT_EQ(finished.size(), 1);
     EXPECT_TRUE(finished.first().isEmpty());
     EXPECT_EQ(fx.state().banner(), kDisconnectedBanner);
@@ -367,7 +367,7 @@ TEST_F(DeleteSheetTest, AWindowClosedMidDeleteGetsNoCallback)
     EXPECT_TRUE(sheet.isNull());
     gate.open();
     ASSERT_TRUE(spinUntil([this] { return !fx.state().deleteProgress() && fx.device->waiting() == 0; }));
-    spinFor(50ms);
+    flushQueuedEvents();
     EXPECT_TRUE(finished.isEmpty());
     EXPECT_EQ(fx.device->deleteCalls().size(), 2);
 }

@@ -566,7 +566,7 @@ TEST_F(ContextMenu, ADoubleClickDoesNothing)
 {
     QTest::mouseDClick(table->viewport(), Qt::LeftButton, {},
                        table->visualRect(indexOf(*table, QStringLiteral("full"))).center());
-    spinFor(std::chrono::milliseconds(50));
+    flushQueuedEvents();
     EXPECT_TRUE(deleted.isEmpty());
     EXPECT_TRUE(fixture.workspace.opens().isEmpty());
     EXPECT_TRUE(fixture.workspace.openWiths().isEmpty());
@@ -791,7 +791,7 @@ TEST_F(AppTableTest, IconsLoadOncePerListUpdateAndNeverFromPainting)
 
     table->grab();
     table->grab();
-    spinFor(std::chrono::milliseconds(50));
+    flushQueuedEvents();
     EXPECT_EQ(fixture.fetcher->calls().size(), 2);
 
     // The same apps again, as a refresh sets them: the failure was not

@@ -99,7 +99,7 @@ TEST_F(ToolbarSearchTest, OpensTypesClosesAndKeepsATypedSearch)
     EXPECT_TRUE(expanded());
     EXPECT_EQ(field->text(), QStringLiteral("q"));
     pressCtrlF(other);
-    spinFor(std::chrono::milliseconds(50));
+    flushQueuedEvents();
     EXPECT_TRUE(other->hasFocus());
     EXPECT_TRUE(expanded());
     EXPECT_EQ(fx.state().searchText(), QStringLiteral("q"));

@@ -333,7 +333,7 @@ TEST(MainWindowFirstShow, StartsTheRegistryOnceAndOpensTheInspector)
 
     window.hide();
     window.show();
-    spinFor(50ms);
+    flushQueuedEvents();
     EXPECT_EQ(pollStarts.count(), 1);
 
     QAction *toggle = inspectorAction(window);
@@ -383,7 +383,7 @@ TEST_P(MainWindowLaunch, RecordsTheLaunchWithTheUpdateSwitch)
     spinUntil([&] { return !launches().isEmpty(); });
     window.hide();
     window.show();
-    spinFor(50ms);
+    flushQueuedEvents();
     EXPECT_EQ(launches(), QList<QVariant>{GetParam().expected});
 }
 
@@ -399,7 +399,7 @@ TEST(MainWindowDevices, TheListAtTheFirstShowIsNotHandled)
     fixture.setExtras(true);
     MainWindow window(fixture.env(), nullptr);
     showAndActivate(window);
-    spinFor(50ms);
+    flushQueuedEvents();
     EXPECT_EQ(fixture.state().selectedDeviceID(), std::nullopt);
     EXPECT_EQ(page(window), "noDevice");
 }
@@ -521,7 +521,7 @@ TEST_F(MainWindowTest, TabVisitsThePartsInTheOrderTheyAreSeen)
     internals(fixture.state()).setRows(rows);
     fixture.state().setSelection({catalogue::updateAvailable});
     ASSERT_NE(window.table(), nullptr);
-    spinFor(50ms);
+    flushQueuedEvents();
 
     QWidget *switcher = window.findChild<QWidget *>(QStringLiteral("deviceSwitcher"));
     switcher->setFocus(Qt::TabFocusReason);
@@ -607,12 +607,12 @@ TEST_F(MainWindowTest, ARefreshMovesNothingInTheToolbar)
 
     internals(fixture.state()).setIsLoading(true);
     ASSERT_TRUE(spinUntil([&] { return spinner->isVisible(); }));
-    spinFor(50ms);
+    flushQueuedEvents();
     EXPECT_EQ(places(), idle);
 
     internals(fixture.state()).setIsLoading(false);
     ASSERT_TRUE(spinUntil([&] { return !spinner->isVisible(); }));
-    spinFor(50ms);
+    flushQueuedEvents();
     EXPECT_EQ(places(), idle);
 }
 
@@ -666,7 +666,7 @@ TEST_F(MainWindowDelete, ACancelledSheetLeavesNoAlert)
     window.requestDelete({catalogue::upToDate});
     ASSERT_EQ(openSheets(window).size(), 1);
     QTest::keyClick(openSheets(window).first(), Qt::Key_Escape);
-    spinFor(50ms);
+    flushQueuedEvents();
     EXPECT_TRUE(openSheets(window).isEmpty());
     EXPECT_EQ(alert(window), nullptr);
     EXPECT_TRUE(fixture.device->calls().filter(QStringLiteral("deleteApp")).isEmpty());
@@ -688,7 +688,7 @@ TEST_F(MainWindowDelete, NoProviderMeansNoAlert)
     window.requestDelete({catalogue::upToDate});
     pressReturnInSheet();
     spinUntil([&] { return openSheets(window).isEmpty(); });
-    spinFor(50ms);
+    flushQueuedEvents();
     EXPECT_EQ(alert(window), nullptr);
 }
 
@@ -710,7 +710,7 @@ TEST_F(MainWindowDelete, ARequestReplacesOnlyAnIdleSheetForOtherApps)
     pressReturnInSheet();
     spinUntil([&] { return fixture.device->waiting() == 1; });
     window.requestDelete({catalogue::abandoned});
-    spinFor(50ms);
+    flushQueuedEvents();
     EXPECT_EQ(openSheets(window), QList<DeleteSheet *>{second.data()});
 
     gate.open();
