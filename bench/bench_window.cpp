@@ -33,6 +33,7 @@
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -186,14 +187,24 @@ public:
     quint64 paints = 0;
 };
 
+// Sleeps in the event loop between events, as the program does: a loop
+// that polls would count its own polling as the main thread's CPU while a
+// refresh waits for another thread. The tick wakes it for a test that
+// turns true without an event.
 bool spinUntil(const std::function<bool()> &done, int timeoutMs = 120000)
 {
     QElapsedTimer timer;
     timer.start();
+    QTimer tick;
+    tick.start(10);
     while (!done()) {
         if (timer.elapsed() > timeoutMs)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        // What a running event loop does after each pass: a loop driven from
+        // outside exec() leaves deleteLater() undone, and a table the window
+        // dropped would go on sorting every new row list.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     return true;
 }

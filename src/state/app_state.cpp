@@ -15,6 +15,8 @@
 #include <QSettings>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace brindlecap {
 
 AppState::AppState(Options options, QObject *parent)
@@ -70,7 +72,45 @@ void AppState::setSizesMeasuredAt(std::optional<QDateTime> value)
 
 void AppState::setRows(QList<AppRow> value)
 {
-    assign(m_rows, std::move(value), &AppState::rowsChanged);
+    Q_ASSERT(QThread::currentThread() == thread());
+    const auto sameID = [](const AppRow &left, const AppRow &right) { return left.id() == right.id(); };
+    if (!std::equal(m_rows.cbegin(), m_rows.cend(), value.cbegin(), value.cend(), sameID)) {
+        assign(m_rows, std::move(value), &AppState::rowsChanged);
+        return;
+    }
+    // A refresh sets the rows of the same apps several times; views that
+    // start over each time would lose their place and redo every row.
+    QList<qsizetype> changed;
+    if (m_rows.constData() != value.constData()) {
+        for (qsizetype row = 0; row < m_rows.size(); ++row) {
+            if (!(m_rows.at(row) == value.at(row)))
+                changed.append(row);
+        }
+    }
+    m_rows = std::move(value);
+    if (changed.isEmpty())
+        return;
+    emit rowsUpdated(changed, RowUpdate::values);
+    emit rowsChanged();
+}
+
+void AppState::updateRowSizes(const QHash<QString, AppSizes> &sizes)
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (sizes.isEmpty())
+        return;
+    QList<qsizetype> changed;
+    for (qsizetype row = 0; row < m_rows.size(); ++row) {
+        const auto measured = sizes.constFind(m_rows.at(row).id());
+        if (measured == sizes.cend() || m_rows.at(row).app.sizes == *measured)
+            continue;
+        m_rows[row].app.sizes = *measured;
+        changed.append(row);
+    }
+    if (changed.isEmpty())
+        return;
+    emit rowsUpdated(changed, RowUpdate::sizes);
+    emit rowsChanged();
 }
 
 void AppState::setIsLoading(bool value)

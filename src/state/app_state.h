@@ -50,6 +50,9 @@ struct RowFilter {
     bool accepts(const AppRow &row) const;
 };
 
+// What an in-place change of rows touched: whole rows, or only their sizes.
+enum class RowUpdate { values, sizes };
+
 // What AppState is built from; every member left empty takes the
 // application's default.
 struct AppStateOptions {
@@ -101,7 +104,7 @@ public:
     AppSettings appSettings() const { return m_settings; }
     std::optional<QString> selectedDeviceID() const { return m_selectedDeviceID; }
     std::optional<QDateTime> sizesMeasuredAt() const { return m_sizesMeasuredAt; }
-    QList<AppRow> rows() const { return m_rows; }
+    const QList<AppRow> &rows() const { return m_rows; }
     bool isLoading() const { return m_isLoading; }
     std::optional<QString> progressMessage() const { return m_progressMessage; }
     std::optional<QString> banner() const { return m_banner; }
@@ -155,6 +158,10 @@ signals:
     void selectedDeviceIDChanged();
     void sizesMeasuredAtChanged();
     void rowsChanged();
+    // Only these positions of rows changed, the apps and their order staying;
+    // rowsChanged follows at once. Lets a view keep its place and touch only
+    // those rows.
+    void rowsUpdated(const QList<qsizetype> &positions, RowUpdate update);
     void isLoadingChanged();
     void progressMessageChanged();
     void bannerChanged();
@@ -186,7 +193,14 @@ private:
 
     // Values the views read but only the runs write.
     void setSizesMeasuredAt(std::optional<QDateTime> value);
+    // Rows of the same apps in the same order are compared one by one, and
+    // rowsUpdated names those that changed before rowsChanged is signalled.
     void setRows(QList<AppRow> value);
+    // Gives the rows of these apps their measured sizes in place, each
+    // replacing the row's sizes as a whole; sizes take no part in a row's
+    // class. Rows that changed are named by rowsUpdated, then rowsChanged is
+    // signalled. Entries that match no row are ignored.
+    void updateRowSizes(const QHash<QString, AppSizes> &sizes);
     void setIsLoading(bool value);
     void setProgressMessage(std::optional<QString> value);
     void setBanner(std::optional<QString> value);
@@ -224,7 +238,7 @@ private:
     void endRefresh();
     // Whether a run of this generation may still change the state.
     bool isCurrent(qint64 generation) const { return generation == m_refreshGeneration; }
-    // A new store over the device's history file, loaded at once.
+    // A new store over the device's history file, read by its first record.
     std::shared_ptr<LocalHistoryStore> historyStore(const QString &deviceID) const;
     void reportReadFailure(const std::exception_ptr &error);
 

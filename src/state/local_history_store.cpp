@@ -34,14 +34,21 @@ void recordApp(QHash<QString, HistoryEntry> &history, const InstalledApp &app, c
 
 } // namespace
 
-LocalHistoryStore::LocalHistoryStore(std::optional<QString> filePath)
+LocalHistoryStore::LocalHistoryStore(std::optional<QString> filePath, Loading loading)
     : filePath(std::move(filePath))
 {
     if (!this->filePath)
-        return;
-    if (const auto bytes = readBoundedRegularFile(*this->filePath)) {
+        contents->loaded = true;
+    else if (loading == Loading::atOnce)
+        load(*contents, *this->filePath);
+}
+
+void LocalHistoryStore::load(Contents &contents, const QString &filePath)
+{
+    contents.loaded = true;
+    if (const auto bytes = readBoundedRegularFile(filePath)) {
         if (auto history = decodeHistory(*bytes))
-            store = std::move(*history);
+            contents.store = std::move(*history);
     }
 }
 
@@ -59,26 +66,38 @@ QString LocalHistoryStore::filePathIn(const QString &folder, const QString &devi
 
 QCoro::Task<QHash<QString, HistoryEntry>> LocalHistoryStore::record(QList<InstalledApp> apps, QDateTime now)
 {
-    for (const InstalledApp &app : apps)
-        recordApp(store, app, now);
-    // Encoded and written off the main thread. A failure is dropped there:
+    // Held here too: the job must find its contents even if the store is
+    // released while the record waits.
+    const std::shared_ptr<Contents> held = contents;
+    if (!filePath) {
+        for (const InstalledApp &app : apps)
+            recordApp(held->store, app, now);
+        co_return QHash<QString, HistoryEntry>(held->store);
+    }
+    // Decoded, updated, encoded and written off the main thread: thousands
+    // of entries would stall the window. A failed write is dropped there:
     // the history is a convenience, the rows of this refresh show it anyway,
     // and the next refresh tries to write it again.
-    if (filePath) {
-        const QFuture<void> written =
-            writeStateFile([path = *filePath, history = store] { writeFileAtomically(path, encodeHistory(history)); });
-        co_await written;
-    }
+    const QFuture<void> written = writeStateFile([held, path = *filePath, apps = std::move(apps), now] {
+        if (!held->loaded)
+            load(*held, path);
+        for (const InstalledApp &app : apps)
+            recordApp(held->store, app, now);
+        writeFileAtomically(path, encodeHistory(held->store));
+    });
+    co_await written;
     // A copy on purpose: QCoro 0.8 moves from any non-const lvalue handed
     // to co_return, which would empty the member.
-    co_return QHash<QString, HistoryEntry>(store);
+    co_return QHash<QString, HistoryEntry>(held->store);
 }
 
 void LocalHistoryStore::save() const
 {
     if (!filePath)
         return;
-    writeFileAtomically(*filePath, encodeHistory(store));
+    if (!contents->loaded)
+        load(*contents, *filePath);
+    writeFileAtomically(*filePath, encodeHistory(contents->store));
 }
 
 std::optional<QHash<QString, HistoryEntry>> LocalHistoryStore::decodeHistory(const QByteArray &bytes)

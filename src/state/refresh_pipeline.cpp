@@ -11,17 +11,16 @@
 #include "app_store_lookup.h"
 #include "app_store_lookup_failed.h"
 #include "local_history_store.h"
+#include "queued_events.h"
 #include "state_file_writer.h"
 #include "storefronts.h"
 #include "telemetry_sink.h"
 #include "user_facing_message.h"
 
 #include <QCoro/QCoroFuture>
-#include <QCoro/QCoroTimer>
 #include <QPointer>
 
 #include <algorithm>
-#include <chrono>
 
 namespace brindlecap {
 
@@ -137,10 +136,10 @@ QCoro::Task<void> AppState::performRefresh(qint64 generation, RefreshMode mode, 
             if (app.isStoreCandidate())
                 candidates.append(app.bundleID);
         }
-        // The lookup works on its own turn of the event loop: with a warm
-        // cache it answers without suspending, and the rows just set would
-        // otherwise wait for it, and for all that follows, to be painted.
-        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        // The rows just set are painted first: with a warm cache the lookup
+        // answers without suspending, and they would otherwise wait for it,
+        // and for all that follows.
+        co_await afterQueuedEvents();
         if (!self)
             co_return;
         // The client of this moment: the storefront just detected may have
@@ -169,12 +168,15 @@ QCoro::Task<void> AppState::performRefresh(qint64 generation, RefreshMode mode, 
     }
     const qint64 total = sizeIDs.size();
 
+    // The rows already hold the sizes known at the start, and each chunk
+    // below gives its rows their new ones in place: a size changes no order
+    // and no class, and thousands of rows built again per chunk would stall
+    // the window.
     if (total == 0) {
         setMeasuredSizes(onlyInstalled(startSizes, installedIDs));
         // Without a date there is nothing measured worth writing down.
         if (m_sizesMeasuredAt)
             saveMeasuredSizes(*deviceID);
-        setRows(AppRow::makeRows(apps, statuses, history, startSizes, now, m_settings.thresholds));
     } else {
         QHash<QString, AppSizes> accumulated = startSizes;
         qint64 done = 0;
@@ -194,13 +196,12 @@ QCoro::Task<void> AppState::performRefresh(qint64 generation, RefreshMode mode, 
             accumulated.insert(measured);
             done += chunk.size();
             setMeasuredSizes(onlyInstalled(accumulated, installedIDs));
-            setRows(AppRow::makeRows(apps, statuses, history, accumulated, now, m_settings.thresholds));
+            updateRowSizes(measured);
         }
         if (mode == RefreshMode::full || !m_sizesMeasuredAt)
             setSizesMeasuredAt(now);
         setMeasuredSizes(onlyInstalled(accumulated, installedIDs));
         saveMeasuredSizes(*deviceID);
-        setRows(AppRow::makeRows(apps, statuses, history, accumulated, now, m_settings.thresholds));
     }
 
     setLastRefresh(now);
@@ -241,7 +242,7 @@ std::shared_ptr<LocalHistoryStore> AppState::historyStore(const QString &deviceI
 {
     const QString file = m_historyDirectory ? LocalHistoryStore::filePathIn(*m_historyDirectory, deviceID)
                                             : LocalHistoryStore::defaultFilePath(deviceID, m_paths);
-    return std::make_shared<LocalHistoryStore>(file);
+    return std::make_shared<LocalHistoryStore>(file, LocalHistoryStore::Loading::onFirstRecord);
 }
 
 void AppState::reportReadFailure(const std::exception_ptr &error)

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -93,6 +94,112 @@ INSTANTIATE_TEST_SUITE_P(
         SetterCase{"devicesChanged on every extraTestProviders assignment", &AppState::devicesChanged,
                    [](AppState &s) { internals(s).setExtraTestProviders(internals(s).extraTestProviders()); },
                    [](AppState &s) { internals(s).setExtraTestProviders({}); }, 1}),
+    [](const auto &info) { return caseName(info.param.name, info.index); });
+
+// ---- Rows changed in place ---------------------------------------------------
+
+AppRow sizedRow(const QString &id, AppSizes sizes)
+{
+    InstalledApp app = removableApp(id);
+    app.sizes = sizes;
+    return rowOf(app);
+}
+
+QList<AppRow> threeRows()
+{
+    return {sizedRow(QStringLiteral("a"), AppSizes{1, 1}), sizedRow(QStringLiteral("b"), AppSizes{2, 2}),
+            sizedRow(QStringLiteral("c"), AppSizes{3, 3})};
+}
+
+QList<AppRow> withSizes(QList<AppRow> rows, const QHash<QString, AppSizes> &sizes)
+{
+    for (AppRow &row : rows) {
+        if (sizes.contains(row.id()))
+            row.app.sizes = sizes.value(row.id());
+    }
+    return rows;
+}
+
+struct RowChangeCase {
+    std::string name;
+    std::function<void(AppState &)> change;
+    QList<AppRow> expectedRows;
+    // What the state signals, in order.
+    QStringList expectedSignals;
+};
+
+void PrintTo(const RowChangeCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class RowChange : public AppStateTest, public ::testing::WithParamInterface<RowChangeCase>
+{
+};
+
+// Views keep their place and touch only the rows named, so a change in
+// place must name every row that changed and no other, before rowsChanged.
+TEST_P(RowChange, NamesOnlyTheRowsThatChangedBeforeRowsChanged)
+{
+    const RowChangeCase &c = GetParam();
+    makeState();
+    internals(*state).setRows(threeRows());
+    QStringList signalsSeen;
+    QObject::connect(state.get(), &AppState::rowsUpdated, [&](const QList<qsizetype> &positions, RowUpdate update) {
+        QStringList names;
+        for (const qsizetype position : positions)
+            names << QString::number(position);
+        signalsSeen << (update == RowUpdate::sizes ? QStringLiteral("sizes ") : QStringLiteral("values "))
+                + names.join(u',');
+    });
+    QObject::connect(state.get(), &AppState::rowsChanged, [&] { signalsSeen << QStringLiteral("rowsChanged"); });
+
+    c.change(*state);
+
+    EXPECT_EQ(state->rows(), c.expectedRows);
+    EXPECT_EQ(signalsSeen, c.expectedSignals);
+}
+
+QList<AppRow> secondAndThirdChanged()
+{
+    QList<AppRow> rows = threeRows();
+    rows[1].app.version = QStringLiteral("2.0");
+    rows[2].status = Staleness::stale;
+    return rows;
+}
+
+QList<AppRow> reversed(QList<AppRow> rows)
+{
+    std::reverse(rows.begin(), rows.end());
+    return rows;
+}
+
+const QHash<QString, AppSizes> measured{{QStringLiteral("a"), AppSizes{10, std::nullopt}},
+                                        {QStringLiteral("b"), AppSizes{2, 2}},
+                                        {QStringLiteral("c"), AppSizes{30, 30}},
+                                        {QStringLiteral("gone"), AppSizes{99, 99}}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, RowChange,
+    ::testing::Values(
+        RowChangeCase{"same apps with two rows changed",
+                      [](AppState &s) { internals(s).setRows(secondAndThirdChanged()); }, secondAndThirdChanged(),
+                      {"values 1,2", "rowsChanged"}},
+        RowChangeCase{"same apps and values in a list of its own",
+                      [](AppState &s) { internals(s).setRows(threeRows()); }, threeRows(), {}},
+        RowChangeCase{"the same apps in another order", [](AppState &s) { internals(s).setRows(reversed(threeRows())); },
+                      reversed(threeRows()), {"rowsChanged"}},
+        RowChangeCase{"one app more",
+                      [](AppState &s) { internals(s).setRows(threeRows() << sizedRow(QStringLiteral("d"), AppSizes{})); },
+                      threeRows() << sizedRow(QStringLiteral("d"), AppSizes{}), {"rowsChanged"}},
+        RowChangeCase{"no rows", [](AppState &s) { internals(s).setRows({}); }, {}, {"rowsChanged"}},
+        // A part the measurement left out is unknown now: it replaces both.
+        RowChangeCase{"sizes of known, unchanged and unknown apps", [](AppState &s) { internals(s).updateRowSizes(measured); },
+                      withSizes(threeRows(), measured), {"sizes 0,2", "rowsChanged"}},
+        RowChangeCase{"sizes the rows already have",
+                      [](AppState &s) { internals(s).updateRowSizes({{QStringLiteral("b"), AppSizes{2, 2}}}); }, threeRows(),
+                      {}},
+        RowChangeCase{"sizes of no app", [](AppState &s) { internals(s).updateRowSizes({}); }, threeRows(), {}}),
     [](const auto &info) { return caseName(info.param.name, info.index); });
 
 TEST_F(AppStateTest, AnEqualSettingsAssignmentStillSavesAndRebuildsTheLookup)

@@ -1,6 +1,7 @@
 #include "local_history_store.h"
 
 #include "atomic_file_writer.h"
+#include "state_file_writer.h"
 
 #include "case_name.h"
 #include "run_task.h"
@@ -136,6 +137,27 @@ TEST_F(HistoryFileTest, NewStoreReadsWhatTheLastOneWroteToTheSecond)
     expected["a"].lastSeen = t1;
     expected["a"].lastVersionChange = t1;
     EXPECT_EQ(reopened.entries(), expected);
+}
+
+// The window's store reads its file only when it records, on the file
+// writer, so a save handed over before still lands first and is built on.
+TEST_F(HistoryFileTest, AStoreThatLoadsOnItsFirstRecordReadsWhatWasSavedBeforeIt)
+{
+    {
+        LocalHistoryStore store(file);
+        record(store, {app("a", "1.0")}, t0);
+    }
+    LocalHistoryStore later(file, LocalHistoryStore::Loading::onFirstRecord);
+    EXPECT_TRUE(later.entries().isEmpty()) << "nothing read when made";
+    const History queued{{"a", {t0, t0, "1.0", "1.0", never}}, {"b", {t0, t0, "3.0", "3.0", never}}};
+    writeStateFile([path = file, queued] { writeFileAtomically(path, LocalHistoryStore::encodeHistory(queued)); });
+
+    const History result = record(later, {app("a", "2.0")}, t1);
+
+    const History expected{{"a", {t0, t1, "1.0", "2.0", t1}}, {"b", {t0, t0, "3.0", "3.0", never}}};
+    EXPECT_EQ(result, expected);
+    EXPECT_EQ(later.entries(), expected);
+    EXPECT_EQ(LocalHistoryStore(file).entries(), expected);
 }
 
 TEST_F(HistoryFileTest, KeepsTextsThatOpenWithUFEFF)

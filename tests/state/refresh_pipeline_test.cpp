@@ -388,6 +388,43 @@ INSTANTIATE_TEST_SUITE_P(Counts, SizeChunks,
                                                       "Measuring sizes\u2026 50 of 60"}}),
                          [](const auto &info) { return caseName(info.param.name, info.index); });
 
+// A chunk measures a few apps of thousands: only their rows change, in
+// place, and the rows end as if built with every size.
+TEST_F(RefreshTest, EachChunkGivesOnlyItsOwnRowsTheirSizesInPlace)
+{
+    const QList<InstalledApp> apps = numberedApps(30);
+    QHash<QString, AppSizes> sizes = sizesFor(apps);
+    // The device answers the first chunk without one of its apps.
+    sizes.remove(apps[3].bundleID);
+    deviceA->setApps(apps);
+    deviceA->setSizes(sizes);
+    makeState();
+    turnChecksOff();
+    QList<QSet<QString>> updated;
+    QObject::connect(state.get(), &AppState::rowsUpdated, [&](const QList<qsizetype> &positions, RowUpdate update) {
+        EXPECT_EQ(update, RowUpdate::sizes);
+        QSet<QString> ids;
+        for (const qsizetype position : positions)
+            ids.insert(state->rows().at(position).id());
+        updated.append(ids);
+    });
+
+    select(QStringLiteral("A"));
+
+    QSet<QString> firstChunk;
+    for (const InstalledApp &app : apps.mid(0, 25))
+        firstChunk.insert(app.bundleID);
+    firstChunk.remove(apps[3].bundleID);
+    QSet<QString> secondChunk;
+    for (const InstalledApp &app : apps.mid(25))
+        secondChunk.insert(app.bundleID);
+    EXPECT_EQ(updated, (QList<QSet<QString>>{firstChunk, secondChunk}));
+    ASSERT_EQ(rowIDs(state->rows()), idsOf(apps));
+    for (const AppRow &row : state->rows())
+        EXPECT_EQ(row.app.sizes, sizes.contains(row.id()) ? std::optional(sizes.value(row.id())) : std::nullopt)
+            << row.id().toStdString();
+}
+
 // ---- Modes and the sizes file -------------------------------------------------------------
 
 struct AllMeasuredCase {

@@ -16,6 +16,7 @@ public:
 
     // Values the views read, written as a run writes them, with their signals.
     void setRows(QList<AppRow> value) { m_state.setRows(std::move(value)); }
+    void updateRowSizes(const QHash<QString, AppSizes> &sizes) { m_state.updateRowSizes(sizes); }
     void setIsLoading(bool value) { m_state.setIsLoading(value); }
     void setProgressMessage(std::optional<QString> value) { m_state.setProgressMessage(std::move(value)); }
     void setBanner(std::optional<QString> value) { m_state.setBanner(std::move(value)); }

@@ -19,13 +19,15 @@ std::optional<QUrl> artworkURL(const AppRow &row)
 }
 
 AppTableModel::AppTableModel(const ViewEnvironment &env, QObject *parent)
-    : QAbstractTableModel(parent), m_env(env), m_rows(env.state->rows()), m_onIPad(selectedDeviceIsIPad(*env.state))
+    : QAbstractTableModel(parent), m_env(env), m_onIPad(selectedDeviceIsIPad(*env.state))
 {
-    m_visible = visiblePositions(m_rows);
+    m_visible = visiblePositions();
+    m_visibleIDs = visibleIDs();
     updateShownAt();
-    m_iconRequested.fill(false, m_rows.size());
-    m_rowStamps.fill(m_revision, m_rows.size());
+    m_iconRequested.fill(false, rows().size());
+    m_rowStamps.fill(m_revision, rows().size());
     AppState *state = m_env.state;
+    connect(state, &AppState::rowsUpdated, this, &AppTableModel::rowsUpdated);
     connect(state, &AppState::rowsChanged, this, &AppTableModel::rowsChanged);
     connect(state, &AppState::tabChanged, this, &AppTableModel::filterChanged);
     connect(state, &AppState::searchTextChanged, this, &AppTableModel::filterChanged);
@@ -34,6 +36,11 @@ AppTableModel::AppTableModel(const ViewEnvironment &env, QObject *parent)
     if (m_env.icons)
         connect(m_env.icons, &IconCache::imageLoaded, this, &AppTableModel::imageLoaded);
     loadIcons();
+}
+
+const QList<AppRow> &AppTableModel::rows() const
+{
+    return m_env.state->rows();
 }
 
 int AppTableModel::rowCount(const QModelIndex &parent) const
@@ -49,6 +56,10 @@ int AppTableModel::columnCount(const QModelIndex &parent) const
 QVariant AppTableModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+        return {};
+    // The state's rows change before this model hears of it; a view asking
+    // in between must not read past a list that became shorter.
+    if (m_visible.at(index.row()) >= rows().size())
         return {};
     const AppRow &row = rowAt(index.row());
     switch (role) {
@@ -81,92 +92,141 @@ Qt::ItemFlags AppTableModel::flags(const QModelIndex &index) const
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
 }
 
-QList<int> AppTableModel::visiblePositions(const QList<AppRow> &rows) const
+QList<int> AppTableModel::visiblePositions() const
 {
     const RowFilter filter = m_env.state->visibleRowFilter();
+    const QList<AppRow> &all = rows();
     QList<int> visible;
-    visible.reserve(rows.size());
-    for (int i = 0; i < rows.size(); ++i) {
-        if (filter.accepts(rows.at(i)))
+    visible.reserve(all.size());
+    for (int i = 0; i < all.size(); ++i) {
+        if (filter.accepts(all.at(i)))
             visible.append(i);
     }
     return visible;
 }
 
+QStringList AppTableModel::visibleIDs() const
+{
+    QStringList ids;
+    ids.reserve(m_visible.size());
+    for (const int stateRow : m_visible)
+        ids.append(rows().at(stateRow).id());
+    return ids;
+}
+
 void AppTableModel::updateShownAt()
 {
-    m_shownAt.fill(-1, m_rows.size());
+    m_shownAt.fill(-1, rows().size());
     for (int position = 0; position < m_visible.size(); ++position)
         m_shownAt[m_visible.at(position)] = position;
 }
 
 void AppTableModel::rowsChanged()
 {
-    QList<AppRow> rows = m_env.state->rows();
-    QList<int> visible = visiblePositions(rows);
+    // rowsUpdated has already told which rows changed.
+    if (std::exchange(m_updatedInPlace, false))
+        return;
+    QList<int> visible = visiblePositions();
+    const qsizetype count = rows().size();
     ++m_revision;
     m_artworkMapStale = true;
     m_rowsByArtwork.clear();
 
-    const auto sameID = [](const AppRow &left, const AppRow &right) { return left.id() == right.id(); };
-    const bool sameApps = std::equal(m_visible.cbegin(), m_visible.cend(), visible.cbegin(), visible.cend(),
-                                     [&](int before, int after) { return sameID(m_rows.at(before), rows.at(after)); });
+    const bool sameApps =
+        std::equal(visible.cbegin(), visible.cend(), m_visibleIDs.cbegin(), m_visibleIDs.cend(),
+                   [this](int stateRow, const QString &id) { return rows().at(stateRow).id() == id; });
+    // The state's rows have already changed, so the reset only announces it.
     if (!sameApps) {
         beginResetModel();
-        m_rows = std::move(rows);
         m_visible = std::move(visible);
+        m_visibleIDs = visibleIDs();
         updateShownAt();
-        m_iconRequested.fill(false, m_rows.size());
-        m_rowStamps.fill(m_revision, m_rows.size());
+        m_iconRequested.fill(false, count);
+        m_rowStamps.fill(m_revision, count);
         endResetModel();
         loadIcons();
         return;
     }
 
-    // A refresh sets the rows several times with the same apps; a reset
-    // each time would lose the current row and the scroll position, and
-    // only the rows whose values changed need their keys and cells again.
-    const bool sameOrder = std::equal(m_rows.cbegin(), m_rows.cend(), rows.cbegin(), rows.cend(), sameID);
-    const QList<AppRow> before = std::exchange(m_rows, std::move(rows));
-    const QList<int> visibleBefore = std::exchange(m_visible, std::move(visible));
+    // Hidden rows came or went while the shown apps stayed: a reset would
+    // lose the current row and the scroll position. Any shown row may have
+    // changed, and every position in the list may have moved.
+    m_visible = std::move(visible);
     updateShownAt();
-    m_iconRequested.fill(false, m_rows.size());
-    QList<bool> changed(m_rows.size(), true);
-    if (sameOrder) {
-        for (int row = 0; row < m_rows.size(); ++row) {
-            changed[row] = !(before.at(row) == m_rows.at(row));
-            if (changed.at(row))
-                m_rowStamps[row] = m_revision;
-        }
-    } else {
-        // Hidden rows came or went: every position in the list may have moved.
-        m_rowStamps.fill(m_revision, m_rows.size());
-        for (int position = 0; position < m_visible.size(); ++position)
-            changed[m_visible.at(position)] = !(before.at(visibleBefore.at(position)) == m_rows.at(m_visible.at(position)));
-    }
-    int runStart = -1;
-    const auto endRun = [&](int end) {
-        if (runStart >= 0)
-            emit dataChanged(index(runStart, 0), index(end, appColumnCount - 1));
-        runStart = -1;
-    };
-    for (int position = 0; position < m_visible.size(); ++position) {
-        if (!changed.at(m_visible.at(position)))
-            endRun(position - 1);
-        else if (runStart < 0)
-            runStart = position;
-    }
-    endRun(int(m_visible.size()) - 1);
+    m_iconRequested.fill(false, count);
+    m_rowStamps.fill(m_revision, count);
+    if (!m_visible.isEmpty())
+        emit dataChanged(index(0, 0), index(int(m_visible.size()) - 1, appColumnCount - 1));
     loadIcons();
+}
+
+void AppTableModel::rowsUpdated(const QList<qsizetype> &positions, RowUpdate update)
+{
+    m_updatedInPlace = true;
+    ++m_revision;
+    for (const qsizetype stateRow : positions)
+        m_rowStamps[stateRow] = m_revision;
+
+    // New values may take a row into or out of the tab or the search.
+    const RowFilter filter = m_env.state->visibleRowFilter();
+    const bool shownChanged = std::any_of(positions.cbegin(), positions.cend(), [&](qsizetype stateRow) {
+        return filter.accepts(rows().at(stateRow)) != (m_shownAt.at(stateRow) >= 0);
+    });
+    if (shownChanged) {
+        beginResetModel();
+        m_visible = visiblePositions();
+        m_visibleIDs = visibleIDs();
+        updateShownAt();
+        m_iconRequested.fill(false, rows().size());
+        m_artworkMapStale = true;
+        m_rowsByArtwork.clear();
+        endResetModel();
+        loadIcons();
+        return;
+    }
+
+    if (update == RowUpdate::sizes) {
+        // Only the size cells say something new, so a sort by another column
+        // has nothing to do.
+        announceRows(positions, int(AppColumn::size), int(AppColumn::dataSize));
+        return;
+    }
+    announceRows(positions, 0, appColumnCount - 1);
+    // The artwork may have changed, and icons that failed are asked for
+    // again once per list, as for a new one.
+    m_artworkMapStale = true;
+    m_rowsByArtwork.clear();
+    m_iconRequested.fill(false, rows().size());
+    loadIcons();
+}
+
+void AppTableModel::announceRows(const QList<qsizetype> &positions, int firstColumn, int lastColumn)
+{
+    QList<int> shown;
+    shown.reserve(positions.size());
+    for (const qsizetype stateRow : positions) {
+        if (const int position = m_shownAt.at(stateRow); position >= 0)
+            shown.append(position);
+    }
+    std::sort(shown.begin(), shown.end());
+    // One signal per run of neighbouring rows.
+    for (qsizetype start = 0; start < shown.size();) {
+        qsizetype end = start;
+        while (end + 1 < shown.size() && shown.at(end + 1) == shown.at(end) + 1)
+            ++end;
+        emit dataChanged(index(shown.at(start), firstColumn), index(shown.at(end), lastColumn));
+        start = end + 1;
+    }
 }
 
 void AppTableModel::filterChanged()
 {
-    QList<int> visible = visiblePositions(m_rows);
+    QList<int> visible = visiblePositions();
     if (visible == m_visible)
         return;
     beginResetModel();
     m_visible = std::move(visible);
+    m_visibleIDs = visibleIDs();
     updateShownAt();
     endResetModel();
     loadIcons();
@@ -193,7 +253,7 @@ void AppTableModel::loadIcons()
         if (m_iconRequested.at(stateRow))
             continue;
         m_iconRequested[stateRow] = true;
-        const std::optional<QUrl> url = artworkURL(m_rows.at(stateRow));
+        const std::optional<QUrl> url = artworkURL(rows().at(stateRow));
         // The cache skips what it holds, is loading or may not fetch; a
         // fetch that fails at once is asked for once all the same.
         if (!url || requested.contains(*url))
@@ -206,8 +266,8 @@ void AppTableModel::loadIcons()
 void AppTableModel::imageLoaded(const QUrl &url)
 {
     if (m_artworkMapStale) {
-        for (int stateRow = 0; stateRow < m_rows.size(); ++stateRow) {
-            if (const std::optional<QUrl> artwork = artworkURL(m_rows.at(stateRow)))
+        for (int stateRow = 0; stateRow < rows().size(); ++stateRow) {
+            if (const std::optional<QUrl> artwork = artworkURL(rows().at(stateRow)))
                 m_rowsByArtwork[*artwork].append(stateRow);
         }
         m_artworkMapStale = false;

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "app_row.h"
+#include "app_state.h"
 #include "view_environment.h"
 
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QList>
+#include <QStringList>
 #include <QUrl>
 
 #include <optional>
@@ -13,9 +15,10 @@
 namespace brindlecap {
 
 // AppState's visible rows as a table of the 26 columns, in visibleRows
-// order; AppSortProxy sorts them. Holds the state's row list itself (shared,
-// never copied) and the positions of the visible rows in it, so that a
-// search or tab change only filters again.
+// order; AppSortProxy sorts them. Reads the state's row list in place and
+// keeps only the positions of the visible rows in it, so that a search or
+// tab change only filters again and a copy of the rows never outlives a
+// change of them.
 class AppTableModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -31,12 +34,12 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
-    const AppRow &rowAt(int row) const { return m_rows.at(m_visible.at(row)); }
+    const AppRow &rowAt(int row) const { return rows().at(m_visible.at(row)); }
     // The row's position in AppState's rows, which stays put while only the
     // search or the tab changes.
     int stateRowAt(int row) const { return m_visible.at(row); }
-    qsizetype stateRowCount() const { return m_rows.size(); }
-    const AppRow &stateRow(int stateRow) const { return m_rows.at(stateRow); }
+    qsizetype stateRowCount() const { return rows().size(); }
+    const AppRow &stateRow(int stateRow) const { return rows().at(stateRow); }
     // Whether the selected device is an iPad, as the Runs on cells use it.
     std::optional<bool> onIPad() const { return m_onIPad; }
     // When the state row last changed: raised for the rows whose values
@@ -47,17 +50,25 @@ public:
     quint64 rowStamp(int stateRow) const { return m_rowStamps.at(stateRow); }
 
 private:
+    const QList<AppRow> &rows() const;
     void rowsChanged();
+    void rowsUpdated(const QList<qsizetype> &positions, RowUpdate update);
+    void announceRows(const QList<qsizetype> &positions, int firstColumn, int lastColumn);
     void filterChanged();
-    QList<int> visiblePositions(const QList<AppRow> &rows) const;
+    QList<int> visiblePositions() const;
+    QStringList visibleIDs() const;
     void updateShownAt();
     void deviceChanged();
     void loadIcons();
     void imageLoaded(const QUrl &url);
 
     ViewEnvironment m_env;
-    QList<AppRow> m_rows;
     QList<int> m_visible;
+    // The apps of the visible rows, to tell after a change of the state's
+    // rows whether the table still shows the same ones.
+    QStringList m_visibleIDs;
+    // Set by rowsUpdated for the rowsChanged that follows it.
+    bool m_updatedInPlace = false;
     // Per state row: its place among the visible rows or -1, and whether its
     // icon was asked for since the rows last changed.
     QList<int> m_shownAt;

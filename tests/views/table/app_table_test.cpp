@@ -379,6 +379,74 @@ TEST_F(AppTableTest, AnUpdateOfTheSameAppsAnnouncesOnlyTheRowsThatChanged)
     EXPECT_EQ(table->tableModel()->rowAt(2).app.sizes, (AppSizes{30, 30}));
 }
 
+struct SizeUpdateCase {
+    std::string name;
+    AppColumn sortColumn;
+    QStringList shownAfter;
+    bool sortedAgain;
+};
+
+void PrintTo(const SizeUpdateCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class SizeUpdate : public AppTableTest, public testing::WithParamInterface<SizeUpdateCase>
+{
+};
+
+// A size chunk says something new only in the size cells: a table sorted by
+// another column keeps its order without sorting again.
+TEST_P(SizeUpdate, AnnouncesOnlyTheSizeCellsOfItsRows)
+{
+    const SizeUpdateCase &c = GetParam();
+    setRows({sized(QStringLiteral("a"), AppSizes{1, 1}), sized(QStringLiteral("b"), AppSizes{5, 5}),
+             sized(QStringLiteral("c"), AppSizes{9, 9})});
+    auto table = makeTable();
+    table->sortByColumn(int(c.sortColumn), Qt::AscendingOrder);
+    ASSERT_EQ(shownIDs(*table), ids({"a", "b", "c"}));
+    QSignalSpy changes(table->tableModel(), &QAbstractItemModel::dataChanged);
+    QSignalSpy resets(table->tableModel(), &QAbstractItemModel::modelReset);
+    QSignalSpy layouts(table->model(), &QAbstractItemModel::layoutChanged);
+
+    internals(fixture.state()).updateRowSizes({{QStringLiteral("a"), AppSizes{100, 100}}});
+
+    EXPECT_EQ(resets.count(), 0);
+    ASSERT_EQ(changes.count(), 1);
+    const auto from = changes.first().at(0).value<QModelIndex>();
+    const auto to = changes.first().at(1).value<QModelIndex>();
+    EXPECT_EQ(from.row(), 0);
+    EXPECT_EQ(to.row(), 0);
+    EXPECT_EQ(from.column(), int(AppColumn::size));
+    EXPECT_EQ(to.column(), int(AppColumn::dataSize));
+    EXPECT_EQ(table->tableModel()->rowAt(0).app.sizes, (AppSizes{100, 100}));
+    EXPECT_EQ(shownIDs(*table), c.shownAfter);
+    EXPECT_EQ(!layouts.isEmpty(), c.sortedAgain);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AppTable, SizeUpdate,
+    testing::Values(SizeUpdateCase{"sorted by name", AppColumn::name, ids({"a", "b", "c"}), false},
+                    SizeUpdateCase{"sorted by size", AppColumn::size, ids({"b", "c", "a"}), true},
+                    SizeUpdateCase{"sorted by data size", AppColumn::dataSize, ids({"b", "c", "a"}), true}),
+    [](const auto &info) { return caseName(info.param.name, info.index); });
+
+// New values can take a row out of the tab: the table drops it.
+TEST_F(AppTableTest, ARowWhoseNewValuesLeaveTheTabIsNoLongerShown)
+{
+    QList<AppRow> rows = {sized(QStringLiteral("a"), AppSizes{1, 1}), sized(QStringLiteral("b"), AppSizes{2, 2})};
+    setRows(rows);
+    fixture.state().setTab(AppTab::status(Staleness::ok));
+    auto table = makeTable();
+    ASSERT_EQ(shownIDs(*table), ids({"a", "b"}));
+    rows[0].status = Staleness::stale;
+    setRows(rows);
+    EXPECT_EQ(shownIDs(*table), ids({"b"}));
+    rows[0].status = Staleness::ok;
+    setRows(rows);
+    EXPECT_EQ(shownIDs(*table), ids({"a", "b"}));
+}
+
 // --- Selection -------------------------------------------------------------
 
 TEST_F(AppTableTest, ClicksWriteTheSelection)
