@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 namespace brindlecap::bench {
 namespace {
 
@@ -27,6 +29,33 @@ void MakeRows(benchmark::State &state)
         QList<AppRow> rows = makeRows(inputs);
         benchmark::DoNotOptimize(rows);
     }
+    setAppCounters(state, n);
+}
+
+qint64 heapInUse()
+{
+    return qint64(mallinfo2().uordblks);
+}
+
+// What the rows cost in memory: the row itself, the heap each row holds
+// beyond the inputs it was built from, and the heap of the inputs per app
+// (the apps as the device records give them, statuses and history).
+void RowMemory(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    const qint64 beforeInputs = heapInUse();
+    const RowInputs inputs = rowInputs(n);
+    const qint64 inputsHeap = heapInUse() - beforeInputs;
+    qint64 rowsHeap = 0;
+    for (auto _ : state) {
+        const qint64 before = heapInUse();
+        QList<AppRow> rows = makeRows(inputs);
+        rowsHeap = heapInUse() - before;
+        benchmark::DoNotOptimize(rows);
+    }
+    state.counters["row_bytes"] = double(sizeof(AppRow));
+    state.counters["row_heap_bytes"] = double(rowsHeap) / n;
+    state.counters["input_heap_bytes"] = double(inputsHeap) / n;
     setAppCounters(state, n);
 }
 
@@ -109,6 +138,7 @@ void RowKeys(benchmark::State &state)
 }
 
 BENCHMARK(MakeRows)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(RowMemory)->Arg(100)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(RowKeys)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 } // namespace

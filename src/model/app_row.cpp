@@ -25,6 +25,8 @@ QList<AppRow> AppRow::makeRows(const QList<InstalledApp> &apps, const QHash<QStr
     std::stable_sort(order.begin(), order.end(),
                      [&keys](qsizetype a, qsizetype b) { return keys.at(a).compare(keys.at(b)) < 0; });
 
+    // The calendar is the same for every row: the zone is looked up once.
+    const QTimeZone zone = QTimeZone::systemTimeZone();
     QList<AppRow> rows;
     rows.reserve(apps.size());
     for (const qsizetype position : std::as_const(order)) {
@@ -36,7 +38,7 @@ QList<AppRow> AppRow::makeRows(const QList<InstalledApp> &apps, const QHash<QStr
         if (const auto measured = sizes.constFind(installed.bundleID); measured != sizes.cend())
             row.app.sizes = *measured;
         row.store = statuses.value(installed.bundleID, StoreStatus::notChecked());
-        row.status = classify(row.app, row.store, now, thresholds);
+        row.status = classify(row.app, row.store, now, thresholds, zone);
         if (const auto entry = history.constFind(installed.bundleID); entry != history.cend())
             row.history = *entry;
         rows.append(std::move(row));
@@ -46,6 +48,12 @@ QList<AppRow> AppRow::makeRows(const QList<InstalledApp> &apps, const QHash<QStr
 
 Staleness AppRow::classify(const InstalledApp &app, const StoreStatus &store, const QDateTime &now,
                            const StalenessThresholds &thresholds)
+{
+    return classify(app, store, now, thresholds, QTimeZone::systemTimeZone());
+}
+
+Staleness AppRow::classify(const InstalledApp &app, const StoreStatus &store, const QDateTime &now,
+                           const StalenessThresholds &thresholds, const QTimeZone &zone)
 {
     Staleness status = Staleness::ok;
     const SigningSource source = app.source();
@@ -60,7 +68,7 @@ Staleness AppRow::classify(const InstalledApp &app, const StoreStatus &store, co
     if (!listing)
         return status;
     if (listing->currentVersionReleaseDate) {
-        const qint64 months = wholeMonths(*listing->currentVersionReleaseDate, now);
+        const qint64 months = wholeMonths(*listing->currentVersionReleaseDate, now, zone);
         if (months >= thresholds.abandonedMonths)
             status = raiseTo(status, Staleness::abandoned);
         else if (months >= thresholds.staleMonths)

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QTimeZone>
 
 #include <optional>
 
@@ -40,6 +41,10 @@ struct AppRow {
     // only the thresholds change.
     static Staleness classify(const InstalledApp &app, const StoreStatus &store, const QDateTime &now,
                               const StalenessThresholds &thresholds);
+    // The same with the user's time zone looked up by the caller, once for
+    // many apps.
+    static Staleness classify(const InstalledApp &app, const StoreStatus &store, const QDateTime &now,
+                              const StalenessThresholds &thresholds, const QTimeZone &zone);
 };
 
 } // namespace brindlecap

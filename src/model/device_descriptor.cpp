@@ -21,6 +21,13 @@ DeviceDescriptor DeviceDescriptor::fromJson(const QJsonValue &value, const QStri
     return descriptor;
 }
 
+bool isIPad(const DeviceDescriptor &descriptor)
+{
+    const QLatin1String iPad("iPad");
+    return descriptor.model.startsWith(iPad)
+        || (descriptor.kind == DeviceKind::simulator && descriptor.name.startsWith(iPad));
+}
+
 QJsonObject toJson(const DeviceDescriptor &descriptor)
 {
     return QJsonObject{

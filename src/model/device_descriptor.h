@@ -27,6 +27,11 @@ struct DeviceDescriptor {
 
 QJsonObject toJson(const DeviceDescriptor &descriptor);
 
+// Whether the device is an iPad: a USB device by its product type, which a
+// user cannot rename; a simulator, whose model says only "Simulator", by its
+// name. Case-sensitive prefix tests.
+bool isIPad(const DeviceDescriptor &descriptor);
+
 size_t qHash(const DeviceDescriptor &descriptor, size_t seed = 0) noexcept;
 
 } // namespace brindlecap

@@ -95,11 +95,7 @@ private:
 
 QString deviceNoun(const DeviceDescriptor &descriptor)
 {
-    const QString iPad = QStringLiteral("iPad");
-    if (descriptor.model.startsWith(iPad)
-        || (descriptor.kind == DeviceKind::simulator && descriptor.name.startsWith(iPad)))
-        return iPad;
-    return QStringLiteral("iPhone");
+    return isIPad(descriptor) ? QStringLiteral("iPad") : QStringLiteral("iPhone");
 }
 
 void realPairingSleep(double seconds)

@@ -2,7 +2,6 @@
 
 #include "app_icon_view.h"
 #include "app_state.h"
-#include "default_browser.h"
 #include "disclosure_section.h"
 #include "empty_state_view.h"
 #include "line_limited_label.h"
@@ -11,7 +10,6 @@
 #include "status_badge.h"
 #include "symbol_icon.h"
 #include "text_styles.h"
-#include "web_url.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -352,12 +350,7 @@ DisclosureSection *AppInspector::buildAttributes(const QMap<QString, QString> &a
 
 void AppInspector::activate(const InspectorLink &link)
 {
-    // More-by pages are meant for a web browser, not the store app that may
-    // claim the link.
-    if (link.kind == InspectorLink::Kind::moreBy)
-        DefaultBrowser::open(link.url, *m_env.workspace);
-    else
-        openLink(link.url, *m_env.workspace);
+    openStoreLink(StoreLink{link.kind, link.url}, *m_env.workspace);
 }
 
 } // namespace brindlecap

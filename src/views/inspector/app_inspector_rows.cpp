@@ -5,7 +5,6 @@
 #include "capability_summaries.h"
 #include "cell_text.h"
 #include "text_order.h"
-#include "web_url.h"
 
 #include <algorithm>
 
@@ -93,15 +92,6 @@ InspectorRow fileSharingRow(const AppCapabilities &caps)
     return InspectorRow::withTooltip(QStringLiteral("File sharing"), fileSharingSummary(caps), tooltip);
 }
 
-QString insecureHTTPTooltip(const AppCapabilities::TransportSecurity &security)
-{
-    if (security.allowsArbitraryLoads)
-        return QStringLiteral("App Transport Security is off: plain HTTP to any server");
-    if (!security.insecureDomains.isEmpty())
-        return QStringLiteral("Plain HTTP allowed for ") + security.insecureDomains.join(QStringLiteral(", "));
-    return QStringLiteral("HTTPS only");
-}
-
 QList<InspectorRow> promptRows(const AppCapabilities &caps)
 {
     if (caps.privacyPrompts.isEmpty())
@@ -119,7 +109,7 @@ QString AppInspector::deviceSectionTitle(const std::optional<DeviceDescriptor> &
 {
     if (device && device->kind == DeviceKind::simulator)
         return QStringLiteral("In this simulator");
-    if (device && device->model.startsWith(QStringLiteral("iPad")))
+    if (device && isIPad(*device))
         return QStringLiteral("On this iPad");
     return QStringLiteral("On this iPhone");
 }
@@ -150,7 +140,7 @@ QList<InspectorRow> AppInspector::capabilitySections(const AppCapabilities &caps
         InspectorRow::withTooltip(QStringLiteral("URL schemes"), urlSchemesSummary(caps).value_or(QStringLiteral("None")),
                                   caps.urlSchemes.join(QStringLiteral(", "))),
         InspectorRow::withTooltip(QStringLiteral("Insecure HTTP"), transportSecuritySummary(caps),
-                                  insecureHTTPTooltip(caps.transportSecurity)),
+                                  insecureHTTPTooltip(caps.transportSecurity, DomainLayout::commas)),
         InspectorRow::section(QStringLiteral("Can ask for")),
     };
     rows += promptRows(caps);
@@ -159,21 +149,26 @@ QList<InspectorRow> AppInspector::capabilitySections(const AppCapabilities &caps
 
 QList<InspectorLink> AppInspector::links(const AppRow &row)
 {
-    const StoreListing *listing = row.store.listing();
-    if (!listing)
-        return {};
     QList<InspectorLink> result;
-    if (const auto url = webUrl(listing->trackViewURL))
-        result.append({InspectorLink::Kind::appStore, tr("Open in App Store"), {}, *url,
-                       url->toString(QUrl::FullyEncoded), Symbol::storefront});
-    if (const auto url = webUrl(listing->sellerURL))
-        result.append({InspectorLink::Kind::developerWebsite, tr("Developer website "), url->host(), *url,
-                       url->toString(QUrl::FullyEncoded), Symbol::globe});
-    if (const auto url = webUrl(listing->artistViewURL)) {
-        const QString artist = listing->artistName.value_or(QString()).trimmed();
-        const QString text = artist.isEmpty() ? tr("More by this developer") : tr("More by %1").arg(artist);
-        result.append({InspectorLink::Kind::moreBy, text, {}, *url,
-                       tr("Every iPhone app this developer sells, in your web browser"), Symbol::squareGrid2x2});
+    for (const StoreLink &link : storeLinks(row)) {
+        const QUrl &url = link.url;
+        switch (link.kind) {
+        case StoreLink::Kind::appStore:
+            result.append({link.kind, tr("Open in App Store"), {}, url, url.toString(QUrl::FullyEncoded),
+                           Symbol::storefront});
+            break;
+        case StoreLink::Kind::developerWebsite:
+            result.append({link.kind, tr("Developer website "), url.host(), url, url.toString(QUrl::FullyEncoded),
+                           Symbol::globe});
+            break;
+        case StoreLink::Kind::moreBy: {
+            const QString artist = row.store.listing()->artistName.value_or(QString()).trimmed();
+            const QString text = artist.isEmpty() ? tr("More by this developer") : tr("More by %1").arg(artist);
+            result.append({link.kind, text, {}, url, tr("Every iPhone app this developer sells, in your web browser"),
+                           Symbol::squareGrid2x2});
+            break;
+        }
+        }
     }
     return result;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store_links.h"
 #include "symbol_icon.h"
 
 #include <QString>
@@ -28,7 +29,7 @@ struct InspectorRow {
 
 // One of the links under the inspector's header. The URL is always a web URL.
 struct InspectorLink {
-    enum class Kind { appStore, developerWebsite, moreBy };
+    using Kind = StoreLink::Kind;
 
     Kind kind = Kind::appStore;
     QString text;

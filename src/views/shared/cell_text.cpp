@@ -40,4 +40,15 @@ QString homeScreenTooltip(const std::optional<HomeScreenLocation> &location)
     return QStringLiteral("Where its icon is on the Home Screen");
 }
 
+QString insecureHTTPTooltip(const AppCapabilities::TransportSecurity &security, DomainLayout layout)
+{
+    if (security.allowsArbitraryLoads)
+        return QStringLiteral("App Transport Security is off: plain HTTP to any server");
+    if (security.insecureDomains.isEmpty())
+        return QStringLiteral("HTTPS only");
+    if (layout == DomainLayout::lines)
+        return QStringLiteral("Plain HTTP allowed for:\n") + security.insecureDomains.join(QLatin1Char('\n'));
+    return QStringLiteral("Plain HTTP allowed for ") + security.insecureDomains.join(QStringLiteral(", "));
+}
+
 } // namespace brindlecap

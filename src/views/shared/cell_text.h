@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app_capabilities.h"
 #include "home_screen_location.h"
 
 #include <QDateTime>
@@ -19,5 +20,10 @@ QString bytesOrPlaceholder(const std::optional<qint64> &bytes);
 
 // What the Home Screen place means, or why there is none.
 QString homeScreenTooltip(const std::optional<HomeScreenLocation> &location);
+
+// Which servers the app may reach over plain HTTP. The table's tooltip puts
+// each domain on a line of its own; the inspector's row lists them in one.
+enum class DomainLayout { lines, commas };
+QString insecureHTTPTooltip(const AppCapabilities::TransportSecurity &security, DomainLayout layout);
 
 } // namespace brindlecap

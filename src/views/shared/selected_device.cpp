@@ -1,7 +1,6 @@
 #include "selected_device.h"
 
 #include "app_state.h"
-#include "device_session.h"
 
 namespace brindlecap {
 
@@ -23,7 +22,7 @@ std::optional<bool> selectedDeviceIsIPad(const AppState &state)
     const std::optional<DeviceDescriptor> device = selectedDevice(state);
     if (!device)
         return std::nullopt;
-    return deviceNoun(*device) == QLatin1String("iPad");
+    return isIPad(*device);
 }
 
 } // namespace brindlecap

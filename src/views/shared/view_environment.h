@@ -7,7 +7,9 @@ class IconCache;
 class Workspace;
 
 // What every view of the window takes from its parent instead of reaching
-// for globals, so that tests hand each view fakes.
+// for globals, so that tests hand each view fakes. The state and the icon
+// source are always present; the workspace may be null where nothing opens
+// a link (benchmarks).
 struct ViewEnvironment {
     AppState *state = nullptr;
     IconCache *icons = nullptr;

@@ -41,8 +41,8 @@ QString deleteSheetTitle(qsizetype count)
 QString deleteWarning(const std::optional<DeviceDescriptor> &selected)
 {
     if (selected && selected->kind == DeviceKind::usb) {
-        // The model, not the name: a user may call an iPhone "iPad of Ada".
-        return selected->model.startsWith(QLatin1String("iPad"))
+        // By the model, not the name: a user may call an iPhone "iPad of Ada".
+        return isIPad(*selected)
                    ? tr("Deletes the app and all of its data on the iPad. This cannot be undone.")
                    : tr("Deletes the app and all of its data on the iPhone. This cannot be undone.");
     }

@@ -5,8 +5,7 @@
 #include "app_table_columns.h"
 #include "app_table_delegate.h"
 #include "app_table_model.h"
-#include "default_browser.h"
-#include "web_url.h"
+#include "store_links.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -26,6 +25,16 @@ QString idAt(const QModelIndex &index)
     return index.data(AppTableModel::IdRole).toString();
 }
 
+QString storeLinkMenuText(StoreLink::Kind kind)
+{
+    switch (kind) {
+    case StoreLink::Kind::appStore: return AppTable::tr("Open in App Store");
+    case StoreLink::Kind::developerWebsite: return AppTable::tr("Developer Website");
+    case StoreLink::Kind::moreBy: return AppTable::tr("More by This Developer");
+    }
+    return {};
+}
+
 } // namespace
 
 AppTable::AppTable(const ViewEnvironment &env, QWidget *parent)
@@ -33,7 +42,7 @@ AppTable::AppTable(const ViewEnvironment &env, QWidget *parent)
       m_proxy(new AppSortProxy(m_model, this))
 {
     setModel(m_proxy);
-    setItemDelegate(new AppTableDelegate(env, m_model, this));
+    setItemDelegate(new AppTableDelegate(this));
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -118,21 +127,12 @@ QMenu *AppTable::contextMenuFor(const QModelIndex &index)
         return menu;
     const QList<AppRow> rows = m_env.state->rows();
     const auto row = std::find_if(rows.cbegin(), rows.cend(), [&id](const AppRow &r) { return r.id() == id; });
-    if (row == rows.cend() || !row->store.listing())
+    if (row == rows.cend())
         return menu;
-    const StoreListing &listing = *row->store.listing();
     Workspace *workspace = m_env.workspace;
-    if (const auto url = webUrl(listing.trackViewURL)) {
-        connect(menu->addAction(tr("Open in App Store")), &QAction::triggered, this,
-                [workspace, url = *url] { openLink(url, *workspace); });
-    }
-    if (const auto url = webUrl(listing.sellerURL)) {
-        connect(menu->addAction(tr("Developer Website")), &QAction::triggered, this,
-                [workspace, url = *url] { openLink(url, *workspace); });
-    }
-    if (const auto url = webUrl(listing.artistViewURL)) {
-        connect(menu->addAction(tr("More by This Developer")), &QAction::triggered, this,
-                [workspace, url = *url] { DefaultBrowser::open(url, *workspace); });
+    for (const StoreLink &link : storeLinks(*row)) {
+        connect(menu->addAction(storeLinkMenuText(link.kind)), &QAction::triggered, this,
+                [workspace, link] { openStoreLink(link, *workspace); });
     }
     return menu;
 }

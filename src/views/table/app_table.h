@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app_table_columns.h"
 #include "column_customization_store.h"
 #include "view_environment.h"
 
@@ -15,10 +16,10 @@ namespace brindlecap {
 class AppSortProxy;
 class AppTableModel;
 
-// The app table: AppState's visible rows in 26 columns, sorted by one column
-// (Name ascending at first), with the selection bound to AppState both ways,
-// a row context menu, the delete command and a column layout that is saved
-// on every change and loaded again by every new table.
+// The app table: AppState's visible rows in the catalogue's columns, sorted
+// by one column (Name ascending at first), with the selection bound to
+// AppState both ways, a row context menu, the delete command and a column
+// layout that is saved on every change and loaded again by every new table.
 class AppTable : public QTableView
 {
     Q_OBJECT
@@ -65,7 +66,7 @@ private:
     AppTableModel *m_model;
     AppSortProxy *m_proxy;
     // Hidden sections report a width of 0; this is what they come back at.
-    std::array<int, 26> m_widths{};
+    std::array<int, appColumnCount> m_widths{};
     bool m_restoring = false;
     bool m_clamping = false;
     // Set while the selection changes for reasons other than the user: a

@@ -47,21 +47,7 @@ std::optional<qint64> nonNegative(qint64 key)
     return key < 0 ? std::nullopt : std::optional<qint64>(key);
 }
 
-constexpr Qt::Alignment leading = Qt::AlignLeft | Qt::AlignVCenter;
 constexpr Qt::Alignment trailing = Qt::AlignRight | Qt::AlignVCenter;
-
-CellContent plain(QString text, QString tooltip = {})
-{
-    return {std::move(text), std::move(tooltip), leading};
-}
-
-CellContent sizeCell(const AppRow &row)
-{
-    const std::optional<AppSizes> &sizes = row.app.sizes;
-    const QString bundle = bytesOrPlaceholder(sizes ? sizes->staticBytes : std::nullopt);
-    const QString data = bytesOrPlaceholder(sizes ? sizes->dynamicBytes : std::nullopt);
-    return {bytesOrPlaceholder(nonNegative(sizeSortKey(row))), tr("App %1 + data %2").arg(bundle, data), trailing};
-}
 
 QString purchaseTooltip(const AppRow &row)
 {
@@ -83,24 +69,16 @@ QString permissionsTooltip(const AppRow &row)
     return lines.join(QLatin1Char('\n'));
 }
 
-QString transportTooltip(const AppRow &row)
+// Beside an update an unknown version reads "?", not the dash.
+QString installedVersionText(const AppRow &row, bool hasUpdate)
 {
-    const AppCapabilities *caps = capabilities(row);
-    if (!caps)
-        return {};
-    const AppCapabilities::TransportSecurity &security = caps->transportSecurity;
-    if (security.allowsArbitraryLoads)
-        return QStringLiteral("App Transport Security is off: plain HTTP to any server");
-    if (security.insecureDomains.isEmpty())
-        return QStringLiteral("HTTPS only");
-    return QStringLiteral("Plain HTTP allowed for:\n") + security.insecureDomains.join(QLatin1Char('\n'));
+    return hasUpdate ? row.app.version.value_or(QStringLiteral("?")) : orPlaceholder(row.app.version);
 }
 
-CellContent capabilityCell(const AppRow &row, std::optional<QString> (*summary)(const AppCapabilities &),
-                           QString tooltip = {})
+QString capabilityText(const AppRow &row, std::optional<QString> (*summary)(const AppCapabilities &))
 {
     const AppCapabilities *caps = capabilities(row);
-    return plain(caps ? orPlaceholder(summary(*caps)) : placeholder, std::move(tooltip));
+    return caps ? orPlaceholder(summary(*caps)) : placeholder;
 }
 
 } // namespace
@@ -113,11 +91,12 @@ const std::array<ColumnDef, appColumnCount> &appTableColumns()
          keyOf<versionSortKey>},
         {QStringLiteral("storeVersion"), QT_TRANSLATE_NOOP("AppTable", "Store version"), 80, 100, false, true,
          keyOf<storeVersionSortKey>},
-        {QStringLiteral("size"), QT_TRANSLATE_NOOP("AppTable", "Size"), 70, 80, true, true, keyOf<sizeSortKey>},
+        {QStringLiteral("size"), QT_TRANSLATE_NOOP("AppTable", "Size"), 70, 80, true, true, keyOf<sizeSortKey>,
+         trailing},
         {QStringLiteral("appSize"), QT_TRANSLATE_NOOP("AppTable", "App size"), 70, 80, false, true,
-         keyOf<appSizeSortKey>},
+         keyOf<appSizeSortKey>, trailing},
         {QStringLiteral("dataSize"), QT_TRANSLATE_NOOP("AppTable", "Data size"), 70, 80, false, true,
-         keyOf<dataSizeSortKey>},
+         keyOf<dataSizeSortKey>, trailing},
         {QStringLiteral("latestRelease"), QT_TRANSLATE_NOOP("AppTable", "Latest release"), 100, 110, true, true,
          keyOf<latestReleaseSortKey>},
         {QStringLiteral("firstReleased"), QT_TRANSLATE_NOOP("AppTable", "First released"), 100, 110, false, true,
@@ -132,7 +111,7 @@ const std::array<ColumnDef, appColumnCount> &appTableColumns()
         {QStringLiteral("minimumOS"), QT_TRANSLATE_NOOP("AppTable", "Minimum iOS"), 80, 90, false, true,
          keyOf<minimumOSSortKey>},
         {QStringLiteral("installOrder"), QT_TRANSLATE_NOOP("AppTable", "Install order"), 80, 90, false, true,
-         keyOf<installOrderSortKey>},
+         keyOf<installOrderSortKey>, trailing},
         {QStringLiteral("firstSeen"), QT_TRANSLATE_NOOP("AppTable", "First seen"), 100, 110, false, true,
          keyOf<firstSeenSortKey>},
         {QStringLiteral("location"), QT_TRANSLATE_NOOP("AppTable", "Location"), 90, 150, false, true,
@@ -195,80 +174,111 @@ int compareKeys(const SortKey &left, const SortKey &right)
 VersionCellContent versionCellContent(const AppRow &row)
 {
     if (std::optional<QString> update = updateVersion(row)) {
-        const QString version = row.app.version.value_or(QStringLiteral("?"));
+        const QString version = installedVersionText(row, true);
         // One arg() call: chained calls would also replace a "%2" inside the
         // version text.
         return {version, update, tr("Installed %1; the App Store has %2").arg(version, *update)};
     }
-    return {orPlaceholder(row.app.version), std::nullopt, {}};
+    return {installedVersionText(row, false), std::nullopt, {}};
 }
 
-CellContent cellContent(int column, const AppRow &row, std::optional<bool> onIPad)
+QString cellText(int column, const AppRow &row, std::optional<bool> onIPad)
 {
     const StoreListing *listing = row.store.listing();
     const AppCapabilities *caps = capabilities(row);
     switch (AppColumn(column)) {
     case AppColumn::name:
-        return plain(displayName(row));
-    case AppColumn::version: {
-        const VersionCellContent version = versionCellContent(row);
-        return plain(version.version, version.tooltip);
-    }
+        return displayName(row);
+    case AppColumn::version:
+        return installedVersionText(row, updateVersion(row).has_value());
     case AppColumn::storeVersion:
-        return plain(orPlaceholder(listing ? listing->version : std::nullopt));
+        return orPlaceholder(listing ? listing->version : std::nullopt);
     case AppColumn::size:
-        return sizeCell(row);
+        return bytesOrPlaceholder(nonNegative(sizeSortKey(row)));
     case AppColumn::appSize:
-        return {bytesOrPlaceholder(nonNegative(appSizeSortKey(row))), {}, trailing};
+        return bytesOrPlaceholder(nonNegative(appSizeSortKey(row)));
     case AppColumn::dataSize:
-        return {bytesOrPlaceholder(nonNegative(dataSizeSortKey(row))), {}, trailing};
+        return bytesOrPlaceholder(nonNegative(dataSizeSortKey(row)));
     case AppColumn::latestRelease:
-        return plain(dateOrPlaceholder(listing ? listing->currentVersionReleaseDate : std::nullopt), row.store.displayText());
+        return dateOrPlaceholder(listing ? listing->currentVersionReleaseDate : std::nullopt);
     case AppColumn::firstReleased:
-        return plain(dateOrPlaceholder(releaseDate(row)));
+        return dateOrPlaceholder(releaseDate(row));
     case AppColumn::ownedSince:
-        return plain(dateOrPlaceholder(row.app.iTunes ? row.app.iTunes->purchaseDate : std::nullopt), purchaseTooltip(row));
+        return dateOrPlaceholder(row.app.iTunes ? row.app.iTunes->purchaseDate : std::nullopt);
     case AppColumn::boughtFrom:
-        return plain(orPlaceholder(storefrontName(row)));
+        return orPlaceholder(storefrontName(row));
     case AppColumn::developer:
-        return plain(orPlaceholder(listing ? listing->sellerName : std::nullopt));
+        return orPlaceholder(listing ? listing->sellerName : std::nullopt);
     case AppColumn::source:
-        return plain(sourceLabel(row));
+        return sourceLabel(row);
     case AppColumn::minimumOS:
-        return plain(orPlaceholder(row.app.minimumOS));
+        return orPlaceholder(row.app.minimumOS);
     case AppColumn::installOrder: {
         const std::optional<qint64> order = row.app.sequenceNumber;
-        return {order ? QString::number(*order) : placeholder, {}, trailing};
+        return order ? QString::number(*order) : placeholder;
     }
     case AppColumn::firstSeen:
-        return plain(dateOrPlaceholder(row.history ? std::optional(row.history->firstSeen) : std::nullopt),
-                     tr("When Brindlecap first saw this app on this device"));
+        return dateOrPlaceholder(row.history ? std::optional(row.history->firstSeen) : std::nullopt);
     case AppColumn::location:
-        return plain(row.app.homeScreen ? row.app.homeScreen->label() : placeholder, homeScreenTooltip(row.app.homeScreen));
+        return row.app.homeScreen ? row.app.homeScreen->label() : placeholder;
     case AppColumn::background:
-        return capabilityCell(row, backgroundModesSummary, tr("Background modes the app declares"));
+        return capabilityText(row, backgroundModesSummary);
     case AppColumn::push:
-        return plain(orPlaceholder(pushLabel(row)));
+        return orPlaceholder(pushLabel(row));
     case AppColumn::icloud:
-        return plain(orPlaceholder(iCloudLabel(row)));
+        return orPlaceholder(iCloudLabel(row));
     case AppColumn::appGroups:
-        return plain(caps && !caps->appGroups.isEmpty() ? QString::number(caps->appGroups.size()) : placeholder,
-                     caps ? caps->appGroups.join(QLatin1Char('\n')) : QString());
+        return caps && !caps->appGroups.isEmpty() ? QString::number(caps->appGroups.size()) : placeholder;
     case AppColumn::deviceFamily:
-        return plain(caps ? orPlaceholder(deviceFamiliesSummary(*caps, onIPad)) : placeholder);
+        return caps ? orPlaceholder(deviceFamiliesSummary(*caps, onIPad)) : placeholder;
     case AppColumn::permissions:
-        return capabilityCell(row, privacySummary, permissionsTooltip(row));
+        return capabilityText(row, privacySummary);
     case AppColumn::fileSharing:
-        return plain(orPlaceholder(fileSharingLabel(row)));
+        return orPlaceholder(fileSharingLabel(row));
     case AppColumn::urlSchemes:
-        return capabilityCell(row, urlSchemesSummary, caps ? caps->urlSchemes.join(QLatin1Char('\n')) : QString());
+        return capabilityText(row, urlSchemesSummary);
     case AppColumn::insecureHTTP:
-        return plain(orPlaceholder(insecureHTTPLabel(row)), transportTooltip(row));
+        return orPlaceholder(insecureHTTPLabel(row));
     case AppColumn::status:
         // The badge is painted; its text has no other use here.
-        return plain(QString());
+        return QString();
     }
-    return plain(QString());
+    return QString();
+}
+
+QString cellTooltip(int column, const AppRow &row)
+{
+    const AppCapabilities *caps = capabilities(row);
+    switch (AppColumn(column)) {
+    case AppColumn::version:
+        return versionCellContent(row).tooltip;
+    case AppColumn::size: {
+        const std::optional<AppSizes> &sizes = row.app.sizes;
+        const QString bundle = bytesOrPlaceholder(sizes ? sizes->staticBytes : std::nullopt);
+        const QString data = bytesOrPlaceholder(sizes ? sizes->dynamicBytes : std::nullopt);
+        return tr("App %1 + data %2").arg(bundle, data);
+    }
+    case AppColumn::latestRelease:
+        return row.store.displayText();
+    case AppColumn::ownedSince:
+        return purchaseTooltip(row);
+    case AppColumn::firstSeen:
+        return tr("When Brindlecap first saw this app on this device");
+    case AppColumn::location:
+        return homeScreenTooltip(row.app.homeScreen);
+    case AppColumn::background:
+        return tr("Background modes the app declares");
+    case AppColumn::appGroups:
+        return caps ? caps->appGroups.join(QLatin1Char('\n')) : QString();
+    case AppColumn::permissions:
+        return permissionsTooltip(row);
+    case AppColumn::urlSchemes:
+        return caps ? caps->urlSchemes.join(QLatin1Char('\n')) : QString();
+    case AppColumn::insecureHTTP:
+        return caps ? insecureHTTPTooltip(caps->transportSecurity, DomainLayout::lines) : QString();
+    default:
+        return QString();
+    }
 }
 
 } // namespace brindlecap

@@ -30,6 +30,8 @@ struct ColumnDef {
     bool shownByDefault;
     bool hideable;
     SortKey (*sortKey)(const AppRow &);
+    // Of every cell of the column: sizes and counts line up on the right.
+    Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
 };
 
 // Logical column numbers, in the order of appTableColumns().
@@ -73,18 +75,12 @@ QString columnTitle(const ColumnDef &column);
 // value, versions component by component with missing components as 0.
 int compareKeys(const SortKey &left, const SortKey &right);
 
-// What a plain cell shows; "" as tooltip means none.
-struct CellContent {
-    QString text;
-    QString tooltip;
-    Qt::Alignment alignment;
-
-    bool operator==(const CellContent &) const = default;
-};
-
-// onIPad: whether the selected device is an iPad, none when no listed device
-// is selected. Only Runs on looks at it.
-CellContent cellContent(int column, const AppRow &row, std::optional<bool> onIPad);
+// What a plain cell shows, one function per item role, so that a view asking
+// for one role pays for that one only. onIPad: whether the selected device is
+// an iPad, none when no listed device is selected; only Runs on looks at it.
+QString cellText(int column, const AppRow &row, std::optional<bool> onIPad);
+// "" means none.
+QString cellTooltip(int column, const AppRow &row);
 
 // The Version cell, which shows an available update beside the version.
 struct VersionCellContent {

@@ -3,12 +3,10 @@
 #include "app_icon_view.h"
 #include "app_table_columns.h"
 #include "app_table_model.h"
-#include "icon_cache.h"
 #include "named_color.h"
 #include "status_badge.h"
 #include "text_styles.h"
 
-#include <QAbstractProxyModel>
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -43,19 +41,12 @@ void drawLine(QPainter &painter, const QRect &area, const QString &text)
 
 } // namespace
 
-AppTableDelegate::AppTableDelegate(const ViewEnvironment &env, const AppTableModel *model, QObject *parent)
-    : QStyledItemDelegate(parent), m_env(env), m_model(model)
-{
-}
-
 void AppTableDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    const auto *proxy = qobject_cast<const QAbstractProxyModel *>(index.model());
-    const int sourceRow = proxy ? proxy->mapToSource(index).row() : index.row();
     const AppColumn column = AppColumn(index.column());
-    const bool custom = sourceRow >= 0
-        && (column == AppColumn::name || column == AppColumn::status
-            || (column == AppColumn::version && versionCellContent(m_model->rowAt(sourceRow)).update));
+    const QVariant update = column == AppColumn::version ? index.data(AppTableModel::UpdateVersionRole) : QVariant();
+    const bool custom = index.isValid()
+        && (column == AppColumn::name || column == AppColumn::status || !update.isNull());
     if (!custom) {
         QStyledItemDelegate::paint(painter, option, index);
         return;
@@ -76,24 +67,22 @@ void AppTableDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     painter->save();
     painter->setClipRect(panel.rect);
     switch (column) {
-    case AppColumn::name: paintName(*painter, panel, text, sourceRow); break;
-    case AppColumn::version: paintVersion(*painter, panel, text, sourceRow); break;
-    default: paintStatus(*painter, panel, sourceRow); break;
+    case AppColumn::name: paintName(*painter, panel, text, index); break;
+    case AppColumn::version: paintVersion(*painter, panel, text, index.data().toString(), update.toString()); break;
+    default: paintStatus(*painter, panel, index); break;
     }
     painter->restore();
 }
 
 void AppTableDelegate::paintName(QPainter &painter, const QStyleOptionViewItem &option, const QColor &text,
-                                 int sourceRow) const
+                                 const QModelIndex &index)
 {
-    const AppRow &row = m_model->rowAt(sourceRow);
     const QRect area = option.rect.adjusted(textMargin(option), 0, -textMargin(option), 0);
 
-    std::optional<QImage> image;
-    if (const std::optional<QUrl> url = artworkURL(row); url && m_env.icons)
-        image = m_env.icons->cached(*url);
+    const QVariant artwork = index.data(AppTableModel::ArtworkRole);
+    const QImage image = artwork.isNull() ? QImage() : artwork.value<QImage>();
     const QRectF square(area.left(), area.top() + (area.height() - iconSize) / 2.0, iconSize, iconSize);
-    AppIconView::paint(painter, square, image ? &*image : nullptr, option.palette);
+    AppIconView::paint(painter, square, artwork.isNull() ? nullptr : &image, option.palette);
 
     const QFont captionFont = textStyleFont(TextStyle::caption);
     const QFontMetrics nameMetrics(option.font);
@@ -104,19 +93,18 @@ void AppTableDelegate::paintName(QPainter &painter, const QStyleOptionViewItem &
 
     painter.setFont(option.font);
     painter.setPen(text);
-    drawLine(painter, QRect(left, top, width, nameMetrics.height()), row.app.displayName);
+    drawLine(painter, QRect(left, top, width, nameMetrics.height()), index.data(Qt::DisplayRole).toString());
 
     painter.setFont(captionFont);
     const bool selected = option.state & QStyle::State_Selected;
     painter.setPen(selected ? text : hierarchical(Hierarchy::secondary, option.palette));
     drawLine(painter, QRect(left, top + nameMetrics.height() + lineGap, width, captionMetrics.height()),
-             row.app.bundleID);
+             index.data(AppTableModel::IdRole).toString());
 }
 
 void AppTableDelegate::paintVersion(QPainter &painter, const QStyleOptionViewItem &option, const QColor &text,
-                                    int sourceRow) const
+                                    const QString &version, const QString &update)
 {
-    const VersionCellContent content = versionCellContent(m_model->rowAt(sourceRow));
     const bool selected = option.state & QStyle::State_Selected;
     const QColor colour = selected ? text : namedColor(NamedColor::blue, option.palette);
     const QRect area = option.rect.adjusted(textMargin(option), 0, -textMargin(option), 0);
@@ -126,9 +114,9 @@ void AppTableDelegate::paintVersion(QPainter &painter, const QStyleOptionViewIte
     // Measured as the painter lays it out and rounded up: a width rounded to
     // the nearest pixel can fall short of the text and elide all of it.
     const int versionWidth = std::min(int(std::ceil(QFontMetricsF(painter.font(), painter.device())
-                                                        .horizontalAdvance(content.version))),
+                                                        .horizontalAdvance(version))),
                                       area.width());
-    drawLine(painter, QRect(x, area.top(), versionWidth, area.height()), content.version);
+    drawLine(painter, QRect(x, area.top(), versionWidth, area.height()), version);
     x += versionWidth + versionGap;
 
     // A glyph rather than the style's arrow icon: without an icon theme Qt
@@ -142,12 +130,12 @@ void AppTableDelegate::paintVersion(QPainter &painter, const QStyleOptionViewIte
 
     painter.setFont(option.font);
     drawLine(painter, QRect(x, area.top(), std::max(0, area.right() - x), area.height()),
-             content.update.value_or(QString()));
+             update);
 }
 
-void AppTableDelegate::paintStatus(QPainter &painter, const QStyleOptionViewItem &option, int sourceRow) const
+void AppTableDelegate::paintStatus(QPainter &painter, const QStyleOptionViewItem &option, const QModelIndex &index)
 {
-    const Staleness status = m_model->rowAt(sourceRow).status;
+    const Staleness status = index.data(AppTableModel::StatusRole).value<Staleness>();
     const QSize size = StatusBadge::sizeFor(status);
     const QRect area = option.rect.adjusted(textMargin(option), 0, 0, 0);
     const QRect badge(QPoint(area.left(), area.top() + (area.height() - size.height()) / 2), size);

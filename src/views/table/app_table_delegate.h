@@ -1,32 +1,27 @@
 #pragma once
 
-#include "view_environment.h"
-
 #include <QStyledItemDelegate>
 
 namespace brindlecap {
 
-class AppTableModel;
-
-// Paints the Name, Version and Status cells; the other columns are plain
-// text. Never starts an icon load: the model does, once per list update.
+// Paints the Name, Version and Status cells from the table model's roles;
+// the other columns are plain text. Never starts an icon load: the model
+// does, once per list update.
 class AppTableDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
 
 public:
-    AppTableDelegate(const ViewEnvironment &env, const AppTableModel *model, QObject *parent = nullptr);
+    using QStyledItemDelegate::QStyledItemDelegate;
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
 private:
-    void paintName(QPainter &painter, const QStyleOptionViewItem &option, const QColor &text, int sourceRow) const;
-    void paintVersion(QPainter &painter, const QStyleOptionViewItem &option, const QColor &text,
-                      int sourceRow) const;
-    void paintStatus(QPainter &painter, const QStyleOptionViewItem &option, int sourceRow) const;
-
-    ViewEnvironment m_env;
-    const AppTableModel *m_model;
+    static void paintName(QPainter &painter, const QStyleOptionViewItem &option, const QColor &text,
+                          const QModelIndex &index);
+    static void paintVersion(QPainter &painter, const QStyleOptionViewItem &option, const QColor &text,
+                             const QString &version, const QString &update);
+    static void paintStatus(QPainter &painter, const QStyleOptionViewItem &option, const QModelIndex &index);
 };
 
 } // namespace brindlecap

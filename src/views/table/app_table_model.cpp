@@ -1,5 +1,6 @@
 #include "app_table_model.h"
 
+#include "app_row_values.h"
 #include "app_state.h"
 #include "app_table_columns.h"
 #include "icon_cache.h"
@@ -33,8 +34,7 @@ AppTableModel::AppTableModel(const ViewEnvironment &env, QObject *parent)
     connect(state, &AppState::searchTextChanged, this, &AppTableModel::filterChanged);
     connect(state, &AppState::devicesChanged, this, &AppTableModel::deviceChanged);
     connect(state, &AppState::selectedDeviceIDChanged, this, &AppTableModel::deviceChanged);
-    if (m_env.icons)
-        connect(m_env.icons, &IconCache::imageLoaded, this, &AppTableModel::imageLoaded);
+    connect(m_env.icons, &IconCache::imageLoaded, this, &AppTableModel::imageLoaded);
     loadIcons();
 }
 
@@ -64,13 +64,25 @@ QVariant AppTableModel::data(const QModelIndex &index, int role) const
     const AppRow &row = rowAt(index.row());
     switch (role) {
     case Qt::DisplayRole:
-        return cellContent(index.column(), row, m_onIPad).text;
+        return cellText(index.column(), row, m_onIPad);
     case Qt::ToolTipRole:
-        return escapeTooltip(cellContent(index.column(), row, m_onIPad).tooltip);
+        return escapeTooltip(cellTooltip(index.column(), row));
     case Qt::TextAlignmentRole:
-        return int(cellContent(index.column(), row, m_onIPad).alignment);
+        return int(appTableColumns()[index.column()].alignment);
     case IdRole:
         return row.id();
+    case StatusRole:
+        return QVariant::fromValue(row.status);
+    case UpdateVersionRole:
+        if (const std::optional<QString> update = updateVersion(row))
+            return *update;
+        return {};
+    case ArtworkRole:
+        if (const std::optional<QUrl> url = artworkURL(row)) {
+            if (const std::optional<QImage> image = m_env.icons->cached(*url))
+                return *image;
+        }
+        return {};
     default:
         return {};
     }
@@ -246,8 +258,6 @@ void AppTableModel::loadIcons()
     // Failures are not remembered by the cache, so loads start here, once
     // per list and for rows a new search or tab brings into view, and never
     // from painting.
-    if (!m_env.icons)
-        return;
     QSet<QUrl> requested;
     for (const int stateRow : std::as_const(m_visible)) {
         if (m_iconRequested.at(stateRow))
@@ -275,7 +285,7 @@ void AppTableModel::imageLoaded(const QUrl &url)
     for (const int stateRow : m_rowsByArtwork.value(url)) {
         if (const int position = m_shownAt.at(stateRow); position >= 0) {
             const QModelIndex cell = index(position, int(AppColumn::name));
-            emit dataChanged(cell, cell, {Qt::DecorationRole});
+            emit dataChanged(cell, cell, {ArtworkRole});
         }
     }
 }

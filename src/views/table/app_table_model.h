@@ -24,7 +24,10 @@ class AppTableModel : public QAbstractTableModel
     Q_OBJECT
 
 public:
-    enum Role { IdRole = Qt::UserRole + 1 };
+    // What the delegate paints beyond the display text: the row's Staleness,
+    // the store's newer version (a string, or nothing without an update) and
+    // the cached artwork (a QImage, or nothing until it has loaded).
+    enum Role { IdRole = Qt::UserRole + 1, StatusRole, UpdateVersionRole, ArtworkRole };
 
     explicit AppTableModel(const ViewEnvironment &env, QObject *parent = nullptr);
 

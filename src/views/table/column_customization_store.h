@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app_table_columns.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -31,9 +33,9 @@ struct ColumnLayout {
 // The column layout as the table applies it: per logical column whether it
 // is shown and its width, and the logical columns in visual order.
 struct AppliedColumnLayout {
-    std::array<bool, 26> visible{};
-    std::array<int, 26> width{};
-    std::array<int, 26> visualOrder{};
+    std::array<bool, appColumnCount> visible{};
+    std::array<int, appColumnCount> width{};
+    std::array<int, appColumnCount> visualOrder{};
 
     bool operator==(const AppliedColumnLayout &) const = default;
 };

@@ -1,7 +1,6 @@
 #include "device_menu.h"
 
 #include "app_state.h"
-#include "device_session.h"
 #include "plain_label.h"
 
 #include <QActionGroup>
@@ -30,7 +29,7 @@ QString DeviceMenu::title(const DeviceDescriptor &device)
 
 Symbol DeviceMenu::symbol(const DeviceDescriptor &device)
 {
-    const bool iPad = deviceNoun(device) == QLatin1String("iPad");
+    const bool iPad = isIPad(device);
     if (device.kind == DeviceKind::simulator)
         return iPad ? Symbol::ipadBadgePlay : Symbol::iphoneGen3BadgePlay;
     return iPad ? Symbol::ipad : Symbol::iphone;

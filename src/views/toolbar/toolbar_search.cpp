@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QTimer>
 #include <QToolBar>
+#include <QWidgetAction>
 
 #include <functional>
 
@@ -61,8 +62,11 @@ ToolbarSearch::ToolbarSearch(const ViewEnvironment &env, QString prompt, QObject
     : QObject(parent)
     , m_env(env)
     , m_searchAction(new QAction(this))
+    , m_fieldAction(new QWidgetAction(this))
     , m_field(new SearchField)
 {
+    // The action owns the field and deletes it with itself.
+    m_fieldAction->setDefaultWidget(m_field);
     const QKeySequence shortcut(Qt::CTRL | Qt::Key_F);
     m_searchAction->setText(tr("Search"));
     m_searchAction->setIcon(symbolIcon(Symbol::magnifyingglass));
@@ -80,7 +84,7 @@ ToolbarSearch::ToolbarSearch(const ViewEnvironment &env, QString prompt, QObject
     m_field->setClearButtonEnabled(true);
     m_field->setToolTip(tr("Search by name or bundle ID; Escape clears and closes"));
     m_field->setText(m_env.state->searchText());
-    // Guarded: a field left in a toolbar can outlive the search.
+    // Guarded: the field goes with the search's children, after the search.
     const QPointer<ToolbarSearch> self(this);
     m_field->escaped = [self] {
         if (!self)
@@ -104,22 +108,20 @@ ToolbarSearch::ToolbarSearch(const ViewEnvironment &env, QString prompt, QObject
     sync();
 }
 
-ToolbarSearch::~ToolbarSearch()
-{
-    // A field never placed in a toolbar has no other owner.
-    if (m_field && !m_field->parent())
-        delete m_field;
-}
-
 QLineEdit *ToolbarSearch::field() const
 {
     return m_field;
 }
 
+QAction *ToolbarSearch::fieldAction() const
+{
+    return m_fieldAction;
+}
+
 void ToolbarSearch::addTo(QToolBar *toolBar)
 {
     toolBar->addAction(m_searchAction);
-    m_fieldAction = toolBar->addWidget(m_field);
+    toolBar->addAction(m_fieldAction);
     sync();
 }
 
@@ -134,8 +136,7 @@ void ToolbarSearch::sync()
 {
     const bool expanded = isExpanded();
     m_searchAction->setVisible(!expanded);
-    if (m_fieldAction)
-        m_fieldAction->setVisible(expanded);
+    m_fieldAction->setVisible(expanded);
 }
 
 void ToolbarSearch::expand()

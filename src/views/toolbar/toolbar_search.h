@@ -9,6 +9,7 @@
 
 class QLineEdit;
 class QToolBar;
+class QWidgetAction;
 
 namespace brindlecap {
 
@@ -22,14 +23,13 @@ class ToolbarSearch : public QObject
 
 public:
     ToolbarSearch(const ViewEnvironment &env, QString prompt, QObject *parent = nullptr);
-    ~ToolbarSearch() override;
 
     // Appends the button and the field at the toolbar's current end.
     void addTo(QToolBar *toolBar);
 
     QAction *searchAction() const { return m_searchAction; }
-    // Null until addTo().
-    QAction *fieldAction() const { return m_fieldAction; }
+    // Owns the field; a toolbar shows it only while it holds the action.
+    QAction *fieldAction() const;
     QLineEdit *field() const;
     bool isExpanded() const;
 
@@ -44,8 +44,8 @@ private:
 
     ViewEnvironment m_env;
     QAction *m_searchAction = nullptr;
+    QWidgetAction *m_fieldAction = nullptr;
     QPointer<SearchField> m_field;
-    QPointer<QAction> m_fieldAction;
     bool m_expanded = false;
 };
 

@@ -165,9 +165,9 @@ class Cells : public testing::TestWithParam<CellCase> {};
 TEST_P(Cells, ShowTheTextAndTooltip)
 {
     const CellCase &c = GetParam();
-    const CellContent content = cellContent(int(c.column), c.row(), c.onIPad);
-    EXPECT_EQ(content.text, c.text);
-    EXPECT_EQ(content.tooltip, c.tooltip);
+    const AppRow row = c.row();
+    EXPECT_EQ(cellText(int(c.column), row, c.onIPad), c.text);
+    EXPECT_EQ(cellTooltip(int(c.column), row), c.tooltip);
 }
 
 std::string cellName(const testing::TestParamInfo<CellCase> &info)
@@ -376,13 +376,13 @@ TEST(CellAlignment, OnlySizesAndInstallOrderAreRightAligned)
     const AppRow row = rowOf(app);
     QStringList trailing;
     for (int column = 0; column < appColumnCount; ++column) {
-        const Qt::Alignment alignment = cellContent(column, row, std::nullopt).alignment;
+        const Qt::Alignment alignment = appTableColumns()[column].alignment;
         EXPECT_TRUE(alignment & Qt::AlignVCenter);
         if (alignment & Qt::AlignRight)
             trailing << appTableColumns()[column].id;
     }
     EXPECT_EQ(trailing.join(u','), QStringLiteral("size,appSize,dataSize,installOrder"));
-    EXPECT_EQ(cellContent(int(AppColumn::installOrder), row, std::nullopt).text, QStringLiteral("12000"));
+    EXPECT_EQ(cellText(int(AppColumn::installOrder), row, std::nullopt), QStringLiteral("12000"));
 }
 
 TEST(VersionCell, ShowsAnUpdateBesideTheVersion)
@@ -408,7 +408,7 @@ TEST(VersionCell, WithoutAnUpdateHasNoTooltip)
     EXPECT_EQ(versionCellContent(row), (VersionCellContent{QStringLiteral("1.0"), std::nullopt, QString()}));
     row.app.version.reset();
     EXPECT_EQ(versionCellContent(row), (VersionCellContent{emDash, std::nullopt, QString()}));
-    EXPECT_EQ(cellContent(int(AppColumn::version), row, std::nullopt).text, emDash);
+    EXPECT_EQ(cellText(int(AppColumn::version), row, std::nullopt), emDash);
 }
 
 } // namespace

@@ -672,6 +672,26 @@ TEST_F(AppTableTest, TooltipsShowTheirTextLiterally)
     EXPECT_FALSE(version.flags() & Qt::ItemIsEditable);
 }
 
+// The delegate paints the badge and the arrow from these roles alone.
+TEST_F(AppTableTest, StatusAndUpdateVersionComeThroughRoles)
+{
+    const auto withStore = [](const char *id, const char *storeVersion, Staleness status) {
+        InstalledApp app = removableApp(QString::fromLatin1(id));
+        app.version = QStringLiteral("1.0");
+        return rowOf(app, StoreStatus::available(listing(QString::fromLatin1(storeVersion))), status);
+    };
+    setRows({withStore("newer", "2.0", Staleness::updateAvailable), withStore("same", "1.0", Staleness::stale)});
+    auto table = makeTable();
+    const auto data = [&](const char *id, AppColumn column, int role) {
+        return indexOf(*table, QString::fromLatin1(id), column).data(role);
+    };
+    EXPECT_EQ(data("newer", AppColumn::version, AppTableModel::UpdateVersionRole).toString(), QStringLiteral("2.0"));
+    EXPECT_TRUE(data("same", AppColumn::version, AppTableModel::UpdateVersionRole).isNull());
+    EXPECT_EQ(data("newer", AppColumn::status, AppTableModel::StatusRole).value<Staleness>(),
+              Staleness::updateAvailable);
+    EXPECT_EQ(data("same", AppColumn::status, AppTableModel::StatusRole).value<Staleness>(), Staleness::stale);
+}
+
 TEST_F(AppTableTest, RunsOnFollowsTheSelectedDevice)
 {
     fixture.setExtras(true);
@@ -852,10 +872,17 @@ TEST_F(AppTableTest, IconsLoadOncePerListUpdateAndNeverFromPainting)
         const auto to = change.at(1).value<QModelIndex>();
         EXPECT_EQ(from.column(), int(AppColumn::name));
         EXPECT_EQ(to.column(), int(AppColumn::name));
+        EXPECT_EQ(change.at(2).value<QList<int>>(), QList<int>{AppTableModel::ArtworkRole});
         for (int row = from.row(); row <= to.row(); ++row)
             changedRows.insert(row);
     }
     EXPECT_EQ(changedRows, (QSet<int>{0, 1, 2}));
+    // What those cells paint now; the failed download leaves the placeholder.
+    const auto artwork = [&](int row) {
+        return table->tableModel()->index(row, int(AppColumn::name)).data(AppTableModel::ArtworkRole);
+    };
+    EXPECT_FALSE(artwork(0).value<QImage>().isNull());
+    EXPECT_TRUE(artwork(3).isNull());
 
     table->grab();
     table->grab();
