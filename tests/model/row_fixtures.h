@@ -1,20 +1,13 @@
 #pragma once
 
 #include "app_row.h"
+#include "utc_date.h"
 
-#include <QDate>
 #include <QDateTime>
-#include <QTime>
-#include <QTimeZone>
 
 #include <optional>
 
 namespace brindlecap::test {
-
-inline QDateTime utc(int year, int month, int day, int hour = 12, int minute = 0, int second = 0)
-{
-    return QDateTime(QDate(year, month, day), QTime(hour, minute, second), QTimeZone::utc());
-}
 
 inline const QString &appStoreSigner()
 {

@@ -1,6 +1,6 @@
 #include "case_name.h"
 #include "date_formatters.h"
-#include "row_fixtures.h"
+#include "utc_date.h"
 
 #include <gtest/gtest.h>
 

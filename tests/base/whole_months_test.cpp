@@ -1,5 +1,5 @@
 #include "case_name.h"
-#include "row_fixtures.h"
+#include "utc_date.h"
 #include "whole_months.h"
 
 #include <gtest/gtest.h>
