@@ -17,6 +17,7 @@
 #include "main_window.h"
 #include "measured_sizes_cache.h"
 #include "pin_test_environment.h"
+#include "translations.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -558,6 +559,7 @@ BENCHMARK(ResidentMemory)->Arg(0)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillis
 int memoryChild(int argc, char **argv, int n)
 {
     QApplication app(argc, argv);
+    brindlecap::installTranslations();
     QApplication::setStyle(QStringLiteral("Fusion"));
     {
         WindowHarness harness(n);
@@ -593,6 +595,7 @@ int main(int argc, char **argv)
     }
     return brindlecap::bench::runBenchmarks(argc, argv, [](int &count, char **values) {
         auto app = std::make_unique<QApplication>(count, values);
+        brindlecap::installTranslations();
         QApplication::setStyle(QStringLiteral("Fusion"));
         QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 10));
         return app;

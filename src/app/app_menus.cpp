@@ -21,10 +21,9 @@ namespace brindlecap {
 
 namespace {
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("brindlecap::AppMenus", text);
-}
+struct AppMenusText {
+    Q_DECLARE_TR_FUNCTIONS(AppMenus)
+};
 
 // Window-modal over the main window, gone once answered.
 QMessageBox *messageBox(QWidget *parent, const QString &objectName, const QString &text)
@@ -44,7 +43,7 @@ void showAbout(QWidget *parent)
 {
     QMessageBox *box = messageBox(parent, QStringLiteral("aboutBox"),
                                   QStringLiteral("Brindlecap ") + QCoreApplication::applicationVersion());
-    box->setWindowTitle(tr("About Brindlecap"));
+    box->setWindowTitle(AppMenusText::tr("About Brindlecap"));
     box->setStandardButtons(QMessageBox::Ok);
     box->open();
 }
@@ -55,11 +54,11 @@ void addApplicationMenu(AppMenus &menus, BrindlecapApplication &app, QMenuBar *b
 {
     menus.application = bar->addMenu(QStringLiteral("&Brindlecap"));
     QWidget *window = app.mainWindow();
-    menus.about = menus.application->addAction(tr("&About Brindlecap"));
+    menus.about = menus.application->addAction(AppMenusText::tr("&About Brindlecap"));
     QObject::connect(menus.about, &QAction::triggered, window, [window] { showAbout(window); });
 
     AppUpdater *updater = app.updater();
-    menus.checkForUpdates = menus.application->addAction(tr("Check for &Updates\u2026"));
+    menus.checkForUpdates = menus.application->addAction(AppMenusText::tr("Check for &Updates\u2026"));
     menus.checkForUpdates->setEnabled(updater && updater->canCheckForUpdates());
     if (updater) {
         QObject::connect(updater, &AppUpdater::canCheckForUpdatesChanged, menus.checkForUpdates,
@@ -70,14 +69,14 @@ void addApplicationMenu(AppMenus &menus, BrindlecapApplication &app, QMenuBar *b
 
     // Written out: the desktop theme supplies the standard keys, and without
     // a desktop session Preferences (and offscreen also Quit) has none.
-    menus.settings = menus.application->addAction(tr("&Settings\u2026"));
+    menus.settings = menus.application->addAction(AppMenusText::tr("&Settings\u2026"));
     QObject::connect(menus.settings, &QAction::triggered, &app, &BrindlecapApplication::showSettings);
     menus.settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
     // The menu bar lives in the main window; these keys also work from the
     // settings window.
     menus.settings->setShortcutContext(Qt::ApplicationShortcut);
     menus.application->addSeparator();
-    menus.quit = menus.application->addAction(tr("&Quit"));
+    menus.quit = menus.application->addAction(AppMenusText::tr("&Quit"));
     QObject::connect(menus.quit, &QAction::triggered, qApp, &QCoreApplication::quit);
     menus.quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     menus.quit->setShortcutContext(Qt::ApplicationShortcut);
@@ -85,11 +84,11 @@ void addApplicationMenu(AppMenus &menus, BrindlecapApplication &app, QMenuBar *b
 
 void addEditMenu(AppMenus &menus, BrindlecapApplication &app, QMenuBar *bar)
 {
-    menus.edit = bar->addMenu(tr("&Edit"));
+    menus.edit = bar->addMenu(AppMenusText::tr("&Edit"));
     MainWindow *window = app.mainWindow();
     // No shortcut: the table's own action holds Delete and Backspace, and a
     // second enabled action on the same key would leave both ambiguous.
-    menus.deleteSelection = menus.edit->addAction(tr("&Delete"));
+    menus.deleteSelection = menus.edit->addAction(AppMenusText::tr("&Delete"));
     QObject::connect(menus.deleteSelection, &QAction::triggered, window, [window] {
         if (AppTable *table = window->table())
             table->deleteSelection();
@@ -104,15 +103,15 @@ void addEditMenu(AppMenus &menus, BrindlecapApplication &app, QMenuBar *bar)
 
 void addDeviceMenu(AppMenus &menus, BrindlecapApplication &app, QMenuBar *bar)
 {
-    menus.device = bar->addMenu(tr("&Device"));
+    menus.device = bar->addMenu(AppMenusText::tr("&Device"));
     menus.switchDevice = new DeviceMenu(app.environment(), menus.device);
-    menus.switchDevice->setTitle(tr("&Switch Device"));
+    menus.switchDevice->setTitle(AppMenusText::tr("&Switch Device"));
     menus.device->addMenu(menus.switchDevice);
 
     AppState *state = &app.state();
     // The only Ctrl+R: two enabled actions with one shortcut are ambiguous,
     // and Qt then fires neither. The toolbar's Refresh has none.
-    menus.refresh = menus.device->addAction(tr("&Refresh"));
+    menus.refresh = menus.device->addAction(AppMenusText::tr("&Refresh"));
     QObject::connect(menus.refresh, &QAction::triggered, state, [state] { state->refresh(RefreshMode::full); });
     menus.refresh->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
     menus.refresh->setShortcutContext(Qt::ApplicationShortcut);
@@ -120,7 +119,7 @@ void addDeviceMenu(AppMenus &menus, BrindlecapApplication &app, QMenuBar *bar)
 
     MainWindow *window = app.mainWindow();
     const DumpExportSeams seams = app.options().dumpExport;
-    menus.exportDump = menus.device->addAction(tr("&Export Raw Device Data\u2026"));
+    menus.exportDump = menus.device->addAction(AppMenusText::tr("&Export Raw Device Data\u2026"));
     QObject::connect(menus.exportDump, &QAction::triggered, window,
                      [state, window, seams] { exportDump(*state, window, seams); });
     QAction *exportAction = menus.exportDump;
@@ -148,9 +147,10 @@ std::unique_ptr<AppMenus> installAppMenus(BrindlecapApplication &app)
 
 void showUpdateFound(QWidget *parent, const QString &version, const QUrl &releasePage, Workspace &workspace)
 {
-    QMessageBox *box = messageBox(parent, QStringLiteral("updateFoundAlert"), tr("Brindlecap %1 is available.").arg(version));
-    QPushButton *open = box->addButton(tr("Open Release Page"), QMessageBox::AcceptRole);
-    box->addButton(tr("Not Now"), QMessageBox::RejectRole);
+    QMessageBox *box = messageBox(parent, QStringLiteral("updateFoundAlert"),
+                                  AppMenusText::tr("Brindlecap %1 is available.").arg(version));
+    QPushButton *open = box->addButton(AppMenusText::tr("Open Release Page"), QMessageBox::AcceptRole);
+    box->addButton(AppMenusText::tr("Not Now"), QMessageBox::RejectRole);
     box->setDefaultButton(open);
     Workspace *target = &workspace;
     QObject::connect(open, &QPushButton::clicked, box, [releasePage, target] { DefaultBrowser::open(releasePage, *target); });
@@ -159,7 +159,8 @@ void showUpdateFound(QWidget *parent, const QString &version, const QUrl &releas
 
 void showUpToDate(QWidget *parent)
 {
-    QMessageBox *box = messageBox(parent, QStringLiteral("upToDateAlert"), tr("Brindlecap is up to date."));
+    QMessageBox *box =
+        messageBox(parent, QStringLiteral("upToDateAlert"), AppMenusText::tr("Brindlecap is up to date."));
     box->setStandardButtons(QMessageBox::Ok);
     box->open();
 }
@@ -167,7 +168,7 @@ void showUpToDate(QWidget *parent)
 void showCheckFailed(QWidget *parent, const QString &reason)
 {
     QMessageBox *box = messageBox(parent, QStringLiteral("updateCheckFailedAlert"),
-                                  tr("Brindlecap could not check for updates."));
+                                  AppMenusText::tr("Brindlecap could not check for updates."));
     box->setIcon(QMessageBox::Warning);
     box->setInformativeText(reason);
     // Qt guesses the informative text's format on its own.

@@ -8,6 +8,7 @@
 #include "simctl.h"
 #include "standard_streams.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroTimer>
 
 #include <chrono>
@@ -23,6 +24,11 @@
 namespace brindlecap {
 
 namespace {
+
+// The human-readable lines; the JSON stays as it is.
+struct CLIText {
+    Q_DECLARE_TR_FUNCTIONS(CommandLineTool)
+};
 
 QCoro::Task<void> pauseOnTimer()
 {
@@ -98,7 +104,7 @@ QCoro::Task<int> CommandLineTool::run(CLICommand command)
     } catch (const std::exception &error) {
         status = fail(QString::fromUtf8(error.what()), 1);
     } catch (...) {
-        status = fail(QStringLiteral("Unknown error"), 1);
+        status = fail(CLIText::tr("Unknown error"), 1);
     }
     co_return status;
 }
@@ -166,12 +172,13 @@ int CommandLineTool::fail(const QString &message, int code)
 
 int CommandLineTool::noSuchDevice(const QString &id)
 {
-    return fail(QStringLiteral("No such device: ") + id, 1);
+    return fail(CLIText::tr("No such device: %1").arg(id), 1);
 }
 
 int CommandLineTool::unreadable(const QString &what, const QString &identifier)
 {
-    return fail(QStringLiteral("Not a valid UTF-8 ") + what + QStringLiteral(": ") + identifier, 1);
+    // One arg() call: an identifier holding "%1" stays as typed.
+    return fail(CLIText::tr("Not a valid UTF-8 %1: %2").arg(what, identifier), 1);
 }
 
 void CommandLineTool::print(QByteArray line)
@@ -201,7 +208,7 @@ QCoro::Task<int> CommandLineTool::list(CLICommand::List command)
     if (!connection.provider)
         co_return noSuchDevice(command.deviceID);
     if (!isReadable(command.deviceID))
-        co_return unreadable(QStringLiteral("device ID"), command.deviceID);
+        co_return unreadable(CLIText::tr("device ID"), command.deviceID);
     const std::shared_ptr<DeviceProvider> provider = connection.provider;
 
     QCoro::Task<QList<InstalledApp>> reading = provider->apps(command.includeSystem);
@@ -230,16 +237,15 @@ QCoro::Task<int> CommandLineTool::deleteApp(CLICommand::Delete command)
     if (!connection.provider)
         co_return noSuchDevice(command.deviceID);
     if (!isReadable(command.deviceID))
-        co_return unreadable(QStringLiteral("device ID"), command.deviceID);
+        co_return unreadable(CLIText::tr("device ID"), command.deviceID);
     if (!isReadable(command.bundleID))
-        co_return unreadable(QStringLiteral("bundle ID"), command.bundleID);
+        co_return unreadable(CLIText::tr("bundle ID"), command.bundleID);
     const std::shared_ptr<DeviceProvider> provider = connection.provider;
 
     // No installed or removable check: the device's answer decides.
     QCoro::Task<void> deleting = provider->deleteApp(command.bundleID);
     co_await std::move(deleting);
-    print((QStringLiteral("Uninstalled ") + command.bundleID + QStringLiteral(" from ")
-           + provider->descriptor().name).toUtf8());
+    print(CLIText::tr("Uninstalled %1 from %2").arg(command.bundleID, provider->descriptor().name).toUtf8());
     co_return 0;
 }
 
@@ -250,7 +256,7 @@ QCoro::Task<int> CommandLineTool::dump(CLICommand::Dump command)
     if (!connection.provider)
         co_return noSuchDevice(command.deviceID);
     if (!isReadable(command.deviceID))
-        co_return unreadable(QStringLiteral("device ID"), command.deviceID);
+        co_return unreadable(CLIText::tr("device ID"), command.deviceID);
     const std::shared_ptr<DeviceProvider> provider = connection.provider;
 
     QCoro::Task<QList<InstalledApp>> reading = provider->apps(true);
@@ -260,18 +266,14 @@ QCoro::Task<int> CommandLineTool::dump(CLICommand::Dump command)
     // File names pass through Qt as UTF-8: a path whose bytes are not would
     // be written under another name.
     if (!command.pathIsUTF8)
-        co_return fail(QStringLiteral("Could not write to ") + command.outputPath
-                           + QStringLiteral(": the path is not valid UTF-8"),
-                       1);
+        co_return fail(CLIText::tr("Could not write to %1: the path is not valid UTF-8").arg(command.outputPath), 1);
     try {
         writeUserFile(command.outputPath, bytes);
     } catch (const FileWriteError &error) {
-        co_return fail(QStringLiteral("Could not write to ") + command.outputPath + QStringLiteral(": ")
-                           + error.reason(),
-                       1);
+        co_return fail(CLIText::tr("Could not write to %1: %2").arg(command.outputPath, error.reason()), 1);
     }
-    print((QStringLiteral("Wrote ") + QString::number(apps.size()) + QStringLiteral(" apps to ")
-           + command.outputPath).toUtf8());
+    // "apps" for any count: the line stays the same for scripts that read it.
+    print(CLIText::tr("Wrote %1 apps to %2").arg(QString::number(apps.size()), command.outputPath).toUtf8());
     co_return 0;
 }
 

@@ -4,6 +4,7 @@
 #include "quiet_message_handler.h"
 #include "simulator_tools.h"
 #include "standard_streams.h"
+#include "translations.h"
 #include "window_mode.h"
 
 #ifdef BRINDLECAP_WINDOW_PROBE
@@ -79,6 +80,7 @@ int main(int argc, char **argv)
     CommandLineTool::releaseLargeBlocksWhenFreed();
     // No platform plugin and no display: the command mode runs anywhere.
     QCoreApplication app(argc, argv);
+    installTranslations();
     const CLICommand parsed = *command;
     QTimer::singleShot(0, &app, [parsed] { runCommand(parsed); });
     return app.exec();

@@ -11,10 +11,17 @@
 
 namespace brindlecap {
 
+namespace {
+
+struct DumpExportText {
+    Q_DECLARE_TR_FUNCTIONS(DumpExport)
+};
+
+} // namespace
+
 QString DumpExportSeams::defaultChooseFile(QWidget *parent, const QString &suggestedName)
 {
-    return QFileDialog::getSaveFileName(parent,
-                                        QCoreApplication::translate("brindlecap::DumpExport", "Export Raw Device Data"),
+    return QFileDialog::getSaveFileName(parent, DumpExportText::tr("Export Raw Device Data"),
                                         QDir::home().filePath(suggestedName));
 }
 

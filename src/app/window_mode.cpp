@@ -2,6 +2,7 @@
 
 #include "brindlecap_application.h"
 #include "settings_file_guard.h"
+#include "translations.h"
 
 #include <QApplication>
 #include <QSettings>
@@ -56,6 +57,7 @@ int runWindowApplication(int argc, char **argv, std::function<void()> onStarted)
     QGuiApplication::setDesktopFileName(QStringLiteral("brindlecap"));
 
     QApplication app(argc, argv);
+    installTranslations();
     BrindlecapApplication brindlecap(BrindlecapApplication::Options::production());
     brindlecap.start();
     if (onStarted)

@@ -9,15 +9,19 @@ namespace brindlecap {
 
 namespace {
 
+struct AppTabText {
+    Q_DECLARE_TR_FUNCTIONS(AppTab)
+};
+
 QString statusTitle(Staleness staleness)
 {
     switch (staleness) {
-    case Staleness::ok: return QCoreApplication::translate("AppTab", "Up to date");
-    case Staleness::updateAvailable: return QCoreApplication::translate("AppTab", "Update available");
-    case Staleness::stale: return QCoreApplication::translate("AppTab", "Stale");
-    case Staleness::abandoned: return QCoreApplication::translate("AppTab", "Abandoned");
-    case Staleness::offloaded: return QCoreApplication::translate("AppTab", "Offloaded");
-    case Staleness::notOnStore: return QCoreApplication::translate("AppTab", "Not on App Store");
+    case Staleness::ok: return AppTabText::tr("Up to date");
+    case Staleness::updateAvailable: return AppTabText::tr("Update available");
+    case Staleness::stale: return AppTabText::tr("Stale");
+    case Staleness::abandoned: return AppTabText::tr("Abandoned");
+    case Staleness::offloaded: return AppTabText::tr("Offloaded");
+    case Staleness::notOnStore: return AppTabText::tr("Not on App Store");
     }
     Q_UNREACHABLE();
 }
@@ -55,9 +59,9 @@ QString AppTab::title() const
 {
     return std::visit(Overloaded{
                           [](Staleness staleness) { return statusTitle(staleness); },
-                          [](All) { return QCoreApplication::translate("AppTab", "All"); },
-                          [](System) { return QCoreApplication::translate("AppTab", "System"); },
-                          [](NotOnHomeScreen) { return QCoreApplication::translate("AppTab", "Not on Home Screen"); },
+                          [](All) { return AppTabText::tr("All"); },
+                          [](System) { return AppTabText::tr("System"); },
+                          [](NotOnHomeScreen) { return AppTabText::tr("Not on Home Screen"); },
                       },
                       value);
 }

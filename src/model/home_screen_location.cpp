@@ -3,7 +3,17 @@
 #include "json_read.h"
 #include "value_hash.h"
 
+#include <QCoreApplication>
+
 namespace brindlecap {
+
+namespace {
+
+struct LocationText {
+    Q_DECLARE_TR_FUNCTIONS(HomeScreenLocation)
+};
+
+} // namespace
 
 HomeScreenLocation HomeScreenLocation::appLibrary()
 {
@@ -15,21 +25,21 @@ QString HomeScreenLocation::label() const
     QString text;
     switch (place) {
     case Place::dock:
-        text = QStringLiteral("Dock");
+        text = LocationText::tr("Dock");
         break;
     case Place::page:
-        text = QStringLiteral("Page ") + QString::number(page.value_or(0));
+        text = LocationText::tr("Page %1").arg(page.value_or(0));
         break;
     case Place::appLibrary:
         // Folder details of an App Library value are leftovers, not a place.
-        return QStringLiteral("App Library only");
+        return LocationText::tr("App Library only");
     }
     if (folder) {
         text += QStringView(u" \u203A ");
         text += *folder;
     }
     if (folderPage)
-        text += QStringLiteral(" (page ") + QString::number(*folderPage) + u')';
+        text += LocationText::tr(" (page %1)").arg(*folderPage);
     return text;
 }
 

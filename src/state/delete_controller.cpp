@@ -16,8 +16,6 @@ namespace brindlecap {
 
 namespace {
 
-const QString notRemovableText = QStringLiteral("iOS does not allow removing this app.");
-
 std::optional<AppRow> firstRow(const QList<AppRow> &rows, const QString &bundleID)
 {
     const auto found =
@@ -77,7 +75,7 @@ QCoro::Task<QList<DeleteOutcome>> DeleteController::run(QStringList bundleIDs, s
         state.updateDeleteProgress([&name](DeleteProgress &progress) { progress.current = name; });
 
         if (confirmed && !confirmed->app.isRemovable) {
-            outcomes.append(DeleteOutcome{bundleID, name, notRemovableText});
+            outcomes.append(DeleteOutcome{bundleID, name, AppState::tr("iOS does not allow removing this app.")});
         } else {
             std::exception_ptr failure;
             try {

@@ -2,6 +2,7 @@
 // replaces the archive main of brindlecap_test_support.
 #include "leak_check_drain.h"
 #include "pin_test_environment.h"
+#include "translations.h"
 
 #include <QApplication>
 #include <QFont>
@@ -18,6 +19,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    brindlecap::installTranslations();
     // One style and font everywhere, so that sizes do not depend on the
     // desktop the tests happen to run on.
     QApplication::setStyle(QStringLiteral("Fusion"));

@@ -11,26 +11,26 @@ namespace brindlecap {
 
 namespace {
 
-QString translate(const char *text)
-{
-    return QCoreApplication::translate("SettingsWindow", text);
-}
+struct SettingsText {
+    Q_DECLARE_TR_FUNCTIONS(SettingsWindow)
+};
 
 QString selectedDeviceSentence(const std::optional<DeviceDescriptor> &device,
                                const std::optional<QString> &deviceStorefront, bool followDeviceStorefront,
                                const LocaleServices &services)
 {
     if (!device)
-        return translate("Used once a device is selected. A phone's own App Store country is detected from its "
-                         "purchase metadata.");
+        return SettingsText::tr("Used once a device is selected. A phone's own App Store country is detected "
+                                "from its purchase metadata.");
     if (!deviceStorefront)
-        return translate("No App Store country could be detected for %1, so the country above is used.")
+        return SettingsText::tr("No App Store country could be detected for %1, so the country above is used.")
             .arg(device->name);
     const QString country = regionDisplayName(*deviceStorefront, services);
     // One arg() call, so that a device name holding "%2" is not filled in.
     return followDeviceStorefront
-               ? translate("%1 buys its apps from the %2 App Store, so lookups start there.").arg(device->name, country)
-               : translate("%1 buys its apps from the %2 App Store; the country above is used instead.")
+               ? SettingsText::tr("%1 buys its apps from the %2 App Store, so lookups start there.")
+                     .arg(device->name, country)
+               : SettingsText::tr("%1 buys its apps from the %2 App Store; the country above is used instead.")
                      .arg(device->name, country);
 }
 
@@ -74,7 +74,7 @@ QString storefrontExplanation(const QList<DeviceDescriptor> &devices, const std:
         for (const QString &code : settings.fallbackStorefronts)
             codes.append(code.toUpper());
         text += u' '
-                + translate("Apps not found there are retried in %1 before being called \"Not on App Store\".")
+                + SettingsText::tr("Apps not found there are retried in %1 before being called \"Not on App Store\".")
                       .arg(codes.join(u", "));
     }
     return text;
@@ -98,12 +98,12 @@ QStringList commitFallbacks(const QString &text)
 
 QString abandonedThresholdLabel(qint64 months)
 {
-    return translate("Abandoned after %1 months without a store update").arg(months);
+    return SettingsText::tr("Abandoned after %1 months without a store update").arg(months);
 }
 
 QString staleThresholdLabel(qint64 months)
 {
-    return translate("Stale after %1 months").arg(months);
+    return SettingsText::tr("Stale after %1 months").arg(months);
 }
 
 } // namespace brindlecap

@@ -17,19 +17,17 @@ namespace {
 constexpr int kSymbolSize = 48;
 constexpr int kDescriptionWidth = 420;
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("EmptyStateView", text);
-}
+struct EmptyStateText {
+    Q_DECLARE_TR_FUNCTIONS(EmptyStateView)
+};
 
-// Shown as written: the text names Macs, which the reader may well own.
-const QString &noDeviceFallback()
+// Kept as written: the text names Macs, which the reader may well own.
+QString noDeviceFallback()
 {
-    static const QString text = QStringLiteral(
+    return EmptyStateText::tr(
         "Connect an iPhone or iPad with a USB cable, unlock it, and tap Trust when it asks. On Apple silicon Macs "
         "also allow the accessory when macOS asks. Booted iOS Simulators appear automatically. The window title "
         "lists every device and switches between them.");
-    return text;
 }
 
 } // namespace
@@ -37,39 +35,43 @@ const QString &noDeviceFallback()
 EmptyStateContent emptyStateContent(const EmptyStateView::Kind &kind, bool hasRetry)
 {
     if (const auto *noDevice = std::get_if<EmptyStateView::NoDevice>(&kind)) {
-        return EmptyStateContent{QStringLiteral("noDevice"), Symbol::iphoneSlash, false, tr("No device"),
-                                 noDevice->reason.value_or(noDeviceFallback()), QString()};
+        return EmptyStateContent{QStringLiteral("noDevice"), Symbol::iphoneSlash, false,
+                                 EmptyStateText::tr("No device"), noDevice->reason.value_or(noDeviceFallback()),
+                                 QString()};
     }
     if (const auto *error = std::get_if<EmptyStateView::Error>(&kind)) {
         return EmptyStateContent{QStringLiteral("error"), Symbol::exclamationmarkTriangle, false,
-                                 tr("Could not read the device"), error->message,
-                                 hasRetry ? tr("Try Again") : QString()};
+                                 EmptyStateText::tr("Could not read the device"), error->message,
+                                 hasRetry ? EmptyStateText::tr("Try Again") : QString()};
     }
     if (std::holds_alternative<EmptyStateView::WaitingForTrust>(kind)) {
-        return EmptyStateContent{
-            QStringLiteral("waitingForTrust"), Symbol::handRaised, false, tr("Waiting for Trust"),
-            tr("Unlock your iPhone or iPad and tap Trust when it asks whether to trust this computer."), QString()};
+        return EmptyStateContent{QStringLiteral("waitingForTrust"), Symbol::handRaised, false,
+                                 EmptyStateText::tr("Waiting for Trust"),
+                                 EmptyStateText::tr("Unlock your iPhone or iPad and tap Trust when it asks whether "
+                                                    "to trust this computer."),
+                                 QString()};
     }
-    return EmptyStateContent{QStringLiteral("loading"), std::nullopt, true, QString(), tr("Reading apps\u2026"),
-                             QString()};
+    return EmptyStateContent{QStringLiteral("loading"), std::nullopt, true, QString(),
+                             EmptyStateText::tr("Reading apps\u2026"), QString()};
 }
 
 EmptyStateContent noAppsContent()
 {
-    return EmptyStateContent{QStringLiteral("noApps"), Symbol::appDashed, false, tr("No apps"),
-                             tr("This device reports no apps."), QString()};
+    return EmptyStateContent{QStringLiteral("noApps"), Symbol::appDashed, false, EmptyStateText::tr("No apps"),
+                             EmptyStateText::tr("This device reports no apps."), QString()};
 }
 
 EmptyStateContent nothingHereContent(const AppTab &tab)
 {
-    return EmptyStateContent{QStringLiteral("nothingHere"), Symbol::tray, false, tr("Nothing here"),
-                             tr("No apps under \u201C%1\u201D.").arg(tab.title()), QString()};
+    return EmptyStateContent{QStringLiteral("nothingHere"), Symbol::tray, false, EmptyStateText::tr("Nothing here"),
+                             EmptyStateText::tr("No apps under \u201C%1\u201D.").arg(tab.title()), QString()};
 }
 
 EmptyStateContent searchEmptyContent(const QString &searchText)
 {
-    return EmptyStateContent{QStringLiteral("searchEmpty"), Symbol::magnifyingglass, false, tr("No results"),
-                             tr("No app matches \u201C%1\u201D.").arg(searchText), QString()};
+    return EmptyStateContent{QStringLiteral("searchEmpty"), Symbol::magnifyingglass, false,
+                             EmptyStateText::tr("No results"),
+                             EmptyStateText::tr("No app matches \u201C%1\u201D.").arg(searchText), QString()};
 }
 
 EmptyStateView::EmptyStateView(const EmptyStateContent &content, std::function<void()> action, QWidget *parent)

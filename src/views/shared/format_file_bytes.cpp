@@ -1,8 +1,22 @@
 #include "format_file_bytes.h"
 
-#include <QStringList>
+#include <QCoreApplication>
+
+#include <array>
 
 namespace brindlecap {
+
+namespace {
+
+struct FileSizeText {
+    Q_DECLARE_TR_FUNCTIONS(FileSize)
+};
+
+const std::array units = {QT_TRANSLATE_NOOP("FileSize", "%1 kB"), QT_TRANSLATE_NOOP("FileSize", "%1 MB"),
+                          QT_TRANSLATE_NOOP("FileSize", "%1 GB"), QT_TRANSLATE_NOOP("FileSize", "%1 TB"),
+                          QT_TRANSLATE_NOOP("FileSize", "%1 PB"), QT_TRANSLATE_NOOP("FileSize", "%1 EB")};
+
+} // namespace
 
 QString formatFileBytes(qint64 bytes, const QLocale &locale)
 {
@@ -12,22 +26,19 @@ QString formatFileBytes(qint64 bytes, const QLocale &locale)
     const bool negative = bytes < 0;
     const Wide magnitude = negative ? Wide(-(bytes + 1)) + 1 : Wide(bytes);
 
-    if (magnitude < 1000) {
-        const QString number = locale.toString(bytes);
-        return number + (magnitude == 1 ? QStringLiteral(" byte") : QStringLiteral(" bytes"));
-    }
+    // The number is the caller's locale's; the count only picks the form.
+    if (magnitude < 1000)
+        return FileSizeText::tr("%1 byte(s)", nullptr, int(magnitude)).arg(locale.toString(bytes));
 
-    static const QStringList units = {QStringLiteral("kB"), QStringLiteral("MB"), QStringLiteral("GB"),
-                                      QStringLiteral("TB"), QStringLiteral("PB"), QStringLiteral("EB")};
     Wide divisor = 1000;
-    for (qsizetype unit = 0;; ++unit, divisor *= 1000) {
+    for (size_t unit = 0;; ++unit, divisor *= 1000) {
         const int decimals = unit == 0 ? 0 : 1;
         const Wide tenths = decimals == 0 ? 1 : 10;
         const Wide rounded = (magnitude * tenths + divisor / 2) / divisor;
         if (rounded >= 1000 * tenths && unit + 1 < units.size())
             continue;
         const double value = double(rounded) / double(tenths) * (negative ? -1.0 : 1.0);
-        return locale.toString(value, 'f', decimals) + QLatin1Char(' ') + units.at(unit);
+        return FileSizeText::tr(units.at(unit)).arg(locale.toString(value, 'f', decimals));
     }
 }
 

@@ -24,17 +24,17 @@ QString statusBadgeText(Staleness status)
 {
     switch (status) {
     case Staleness::ok:
-        return QStringLiteral("Up to date");
+        return StatusBadge::tr("Up to date");
     case Staleness::updateAvailable:
-        return QStringLiteral("Update available");
+        return StatusBadge::tr("Update available");
     case Staleness::stale:
-        return QStringLiteral("Stale");
+        return StatusBadge::tr("Stale");
     case Staleness::abandoned:
-        return QStringLiteral("Abandoned");
+        return StatusBadge::tr("Abandoned");
     case Staleness::offloaded:
-        return QStringLiteral("Offloaded");
+        return StatusBadge::tr("Offloaded");
     case Staleness::notOnStore:
-        return QStringLiteral("Not on App Store");
+        return StatusBadge::tr("Not on App Store");
     }
     Q_UNREACHABLE();
 }

@@ -3,6 +3,8 @@
 #include "app_row_values.h"
 #include "format_file_bytes.h"
 
+#include "translations.h"
+
 #include <QCoreApplication>
 
 #include <algorithm>
@@ -12,10 +14,9 @@ namespace brindlecap {
 
 namespace {
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("DeleteSheet", text);
-}
+struct DeleteSheetText {
+    Q_DECLARE_TR_FUNCTIONS(DeleteSheet)
+};
 
 // QProgressBar counts in int; a run never holds more ids than that, but a
 // clamp keeps a corrupt count from wrapping into a negative range.
@@ -26,16 +27,15 @@ int barNumber(qint64 value)
 
 QString deletingLabel(const QString &current)
 {
-    return tr("Deleting %1…").arg(current);
+    return DeleteSheetText::tr("Deleting %1…").arg(current);
 }
 
 } // namespace
 
 QString deleteSheetTitle(qsizetype count)
 {
-    // The count is a plain number: "Delete 1000 apps?", never grouped.
-    return count == 1 ? tr("Delete %1 app?").arg(QString::number(count))
-                      : tr("Delete %1 apps?").arg(QString::number(count));
+    // %n is a plain number: "Delete 1000 apps?", never grouped.
+    return DeleteSheetText::tr("Delete %n app(s)?", nullptr, numerusCount(count));
 }
 
 QString deleteWarning(const std::optional<DeviceDescriptor> &selected)
@@ -43,10 +43,10 @@ QString deleteWarning(const std::optional<DeviceDescriptor> &selected)
     if (selected && selected->kind == DeviceKind::usb) {
         // By the model, not the name: a user may call an iPhone "iPad of Ada".
         return isIPad(*selected)
-                   ? tr("Deletes the app and all of its data on the iPad. This cannot be undone.")
-                   : tr("Deletes the app and all of its data on the iPhone. This cannot be undone.");
+                   ? DeleteSheetText::tr("Deletes the app and all of its data on the iPad. This cannot be undone.")
+                   : DeleteSheetText::tr("Deletes the app and all of its data on the iPhone. This cannot be undone.");
     }
-    return tr("Deletes the app and all of its data from the simulator. This cannot be undone.");
+    return DeleteSheetText::tr("Deletes the app and all of its data from the simulator. This cannot be undone.");
 }
 
 qint64 deletedBytes(const AppRow &row)
@@ -75,7 +75,7 @@ QString deletedBytesText(const AppRow &row)
 
 QString freesAboutText(qint64 bytes)
 {
-    return tr("Frees about %1.").arg(formatFileBytes(bytes));
+    return DeleteSheetText::tr("Frees about %1.").arg(formatFileBytes(bytes));
 }
 
 DeleteProgressDisplay deleteProgressDisplay(const std::optional<DeleteProgress> &progress, qsizetype rowCount)

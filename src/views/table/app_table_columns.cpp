@@ -14,10 +14,9 @@ namespace {
 
 const QString placeholder = placeholderText();
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("AppTable", text);
-}
+struct AppTableText {
+    Q_DECLARE_TR_FUNCTIONS(AppTable)
+};
 
 template <auto Key>
 SortKey keyOf(const AppRow &row)
@@ -47,22 +46,22 @@ std::optional<qint64> nonNegative(qint64 key)
     return key < 0 ? std::nullopt : std::optional<qint64>(key);
 }
 
-constexpr Qt::Alignment trailing = Qt::AlignRight | Qt::AlignVCenter;
+constexpr auto trailing = Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter);
 
 QString purchaseTooltip(const AppRow &row)
 {
     if (row.app.iTunes && row.app.iTunes->purchaseDate)
-        return QStringLiteral("First purchased with this Apple ID on ")
-            + mediumDateTimeFormatter().string(*row.app.iTunes->purchaseDate)
-            + QStringLiteral(", on any device \u2014 not when it was installed on this phone.");
-    return QStringLiteral("No purchase record: not from the App Store, or a simulator.");
+        return AppTableText::tr("First purchased with this Apple ID on %1, on any device \u2014 not when it was "
+                                "installed on this phone.")
+            .arg(mediumDateTimeFormatter().string(*row.app.iTunes->purchaseDate));
+    return AppTableText::tr("No purchase record: not from the App Store, or a simulator.");
 }
 
 QString permissionsTooltip(const AppRow &row)
 {
     const AppCapabilities *caps = capabilities(row);
     if (!caps || caps->privacyPrompts.isEmpty())
-        return QStringLiteral("No permission prompts declared");
+        return AppTableText::tr("No permission prompts declared");
     QStringList lines;
     for (const AppCapabilities::PrivacyPrompt &prompt : caps->privacyPrompts)
         lines << label(prompt) + QStringLiteral(": ") + prompt.reason;
@@ -149,7 +148,7 @@ int columnIndex(QStringView id)
 
 QString columnTitle(const ColumnDef &column)
 {
-    return tr(column.title);
+    return AppTableText::tr(column.title);
 }
 
 int compareKeys(const SortKey &left, const SortKey &right)
@@ -177,7 +176,7 @@ VersionCellContent versionCellContent(const AppRow &row)
         const QString version = installedVersionText(row, true);
         // One arg() call: chained calls would also replace a "%2" inside the
         // version text.
-        return {version, update, tr("Installed %1; the App Store has %2").arg(version, *update)};
+        return {version, update, AppTableText::tr("Installed %1; the App Store has %2").arg(version, *update)};
     }
     return {installedVersionText(row, false), std::nullopt, {}};
 }
@@ -256,18 +255,18 @@ QString cellTooltip(int column, const AppRow &row)
         const std::optional<AppSizes> &sizes = row.app.sizes;
         const QString bundle = bytesOrPlaceholder(sizes ? sizes->staticBytes : std::nullopt);
         const QString data = bytesOrPlaceholder(sizes ? sizes->dynamicBytes : std::nullopt);
-        return tr("App %1 + data %2").arg(bundle, data);
+        return AppTableText::tr("App %1 + data %2").arg(bundle, data);
     }
     case AppColumn::latestRelease:
         return row.store.displayText();
     case AppColumn::ownedSince:
         return purchaseTooltip(row);
     case AppColumn::firstSeen:
-        return tr("When Brindlecap first saw this app on this device");
+        return AppTableText::tr("When Brindlecap first saw this app on this device");
     case AppColumn::location:
         return homeScreenTooltip(row.app.homeScreen);
     case AppColumn::background:
-        return tr("Background modes the app declares");
+        return AppTableText::tr("Background modes the app declares");
     case AppColumn::appGroups:
         return caps ? caps->appGroups.join(QLatin1Char('\n')) : QString();
     case AppColumn::permissions:

@@ -1,18 +1,20 @@
 #include "main_window_texts.h"
 
 #include "plain_label.h"
+#include "translations.h"
 
 #include <QCoreApplication>
 #include <QStringList>
+
+#include <algorithm>
 
 namespace brindlecap {
 
 namespace {
 
-QString translate(const char *text)
-{
-    return QCoreApplication::translate("MainWindow", text);
-}
+struct MainWindowText {
+    Q_DECLARE_TR_FUNCTIONS(MainWindow)
+};
 
 } // namespace
 
@@ -25,31 +27,34 @@ QString deleteFinishedMessage(const QList<DeleteOutcome> &outcomes)
     }
     const qsizetype total = outcomes.size();
     if (failures.isEmpty())
-        return translate("Deleted %1 app%2.").arg(QString::number(total), total == 1 ? QString() : QStringLiteral("s"));
-    // Built from the errors' own texts, so not translated.
-    return QStringLiteral("Deleted ") + QString::number(total - failures.size()) + QStringLiteral(", failed ")
-           + QString::number(failures.size()) + QStringLiteral(":\n") + failures.join(u'\n');
+        return MainWindowText::tr("Deleted %n app(s).", nullptr, numerusCount(total));
+    // The errors' own texts follow as they came, one a line.
+    return MainWindowText::tr("Deleted %1, failed %2:")
+               .arg(QString::number(total - failures.size()), QString::number(failures.size()))
+           + u'\n' + failures.join(u'\n');
 }
 
 QString deleteActionText(qsizetype selectedCount)
 {
-    return selectedCount < 2 ? translate("Delete app") : translate("Delete apps");
+    // With nothing selected the action still reads as for one app.
+    return MainWindowText::tr("Delete app(s)", nullptr, numerusCount(std::max<qsizetype>(selectedCount, 1)));
 }
 
 QString deleteActionTooltip(bool canDeleteSelection)
 {
-    return canDeleteSelection ? translate("Delete the selected apps from the device")
-                              : translate("iOS does not allow removing one of the selected apps.");
+    return canDeleteSelection ? MainWindowText::tr("Delete the selected apps from the device")
+                              : MainWindowText::tr("iOS does not allow removing one of the selected apps.");
 }
 
 QString refreshTooltip(const std::optional<QString> &statusLine)
 {
-    return statusLine ? escapeTooltip(*statusLine) : translate("Read the device again and ask the App Store again");
+    return statusLine ? escapeTooltip(*statusLine)
+                      : MainWindowText::tr("Read the device again and ask the App Store again");
 }
 
 QString inspectorToggleTooltip(bool inspectorShown)
 {
-    return inspectorShown ? translate("Hide the inspector") : translate("Show the inspector");
+    return inspectorShown ? MainWindowText::tr("Hide the inspector") : MainWindowText::tr("Show the inspector");
 }
 
 } // namespace brindlecap
