@@ -38,4 +38,14 @@
         </translation>
     </message>
 </context>
+<context>
+    <name>brindlecap::AppInspector</name>
+    <message numerus="yes">
+        <source>%n app(s) selected; showing the first</source>
+        <translation>
+            <numerusform>%n app selected; showing the first</numerusform>
+            <numerusform>%n apps selected; showing the first</numerusform>
+        </translation>
+    </message>
+</context>
 </TS>

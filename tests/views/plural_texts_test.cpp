@@ -1,6 +1,7 @@
 // The texts that count something, at the counts where English changes form.
 // They go through tr()'s plural forms, which only the English translation
 // spells out: without it Qt writes "1 app(s)".
+#include "app_inspector.h"
 #include "case_name.h"
 #include "delete_sheet_values.h"
 #include "format_file_bytes.h"
@@ -73,6 +74,11 @@ INSTANTIATE_TEST_SUITE_P(
         PluralCase{"delete action, which names one app when none is selected",
                    [](int n) { return deleteActionText(n); },
                    {QStringLiteral("Delete app"), QStringLiteral("Delete app"), QStringLiteral("Delete apps")}},
+        PluralCase{"inspector's selection note",
+                   [](int n) { return AppInspector::selectionNote(n); },
+                   {QStringLiteral("0 apps selected; showing the first"),
+                    QStringLiteral("1 app selected; showing the first"),
+                    QStringLiteral("2 apps selected; showing the first")}},
         PluralCase{"byte count",
                    [](int n) { return formatFileBytes(n, QLocale(QStringLiteral("en_US"))); },
                    {QStringLiteral("0 bytes"), QStringLiteral("1 byte"), QStringLiteral("2 bytes")}}),

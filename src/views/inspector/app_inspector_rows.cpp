@@ -5,6 +5,7 @@
 #include "capability_summaries.h"
 #include "cell_text.h"
 #include "text_order.h"
+#include "translations.h"
 
 #include <algorithm>
 
@@ -197,7 +198,7 @@ QString AppInspector::attributesTitle(qsizetype count)
 
 QString AppInspector::selectionNote(qint64 count)
 {
-    return tr("%1 apps selected; showing the first").arg(count);
+    return tr("%n app(s) selected; showing the first", nullptr, numerusCount(count));
 }
 
 } // namespace brindlecap
