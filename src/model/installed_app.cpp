@@ -31,12 +31,12 @@ std::optional<T> optionalNested(const QJsonObject &object, const QString &key, c
     return T::fromJson(*value, json::appended(path, key));
 }
 
-QMap<QString, QString> readRawAttributes(const QJsonObject &object, const QStringList &path)
+RawAttributes readRawAttributes(const QJsonObject &object, const QStringList &path)
 {
     const QString key = QStringLiteral("rawAttributes");
     const QJsonObject attributes = json::requiredObject(object, key, path);
     const QStringList attributesPath = json::appended(path, key);
-    QMap<QString, QString> result;
+    RawAttributes result;
     for (auto it = attributes.constBegin(); it != attributes.constEnd(); ++it)
         result.insert(it.key(), json::asString(it.value(), json::appended(attributesPath, it.key())));
     return result;

@@ -5,6 +5,7 @@
 #include "app_type.h"
 #include "home_screen_location.h"
 #include "itunes_info.h"
+#include "raw_attributes.h"
 #include "signing_source.h"
 
 #include <QDateTime>
@@ -43,9 +44,9 @@ struct InstalledApp {
     std::optional<AppCapabilities> capabilities;
     std::optional<HomeScreenLocation> homeScreen;
     std::optional<QDateTime> installedOn;
-    // A map, not a hash, so that equality and the JSON written do not depend
-    // on the order in which the attributes were added.
-    QMap<QString, QString> rawAttributes;
+    // Kept in name order, so that equality and the JSON written do not
+    // depend on the order in which the attributes were added.
+    RawAttributes rawAttributes;
 
     bool operator==(const InstalledApp &) const = default;
 

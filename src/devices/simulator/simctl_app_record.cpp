@@ -158,8 +158,11 @@ QList<InstalledApp> SimctlAppRecord::installedApps(const QByteArray &json, const
 
     QList<InstalledApp> apps;
     apps.reserve(records.size());
-    for (const auto &[bundleID, record] : records)
+    RawAttributePool pool;
+    for (const auto &[bundleID, record] : records) {
         apps.append(record.installedApp(bundleID, readInfoPlist));
+        pool.share(apps.last().rawAttributes);
+    }
     DeviceAppRecords::sortByDisplayName(apps);
     return apps;
 }

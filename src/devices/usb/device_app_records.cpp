@@ -212,11 +212,14 @@ QList<InstalledApp> apps(const QVariantMap &fromLookup)
 {
     QList<InstalledApp> result;
     result.reserve(fromLookup.size());
+    RawAttributePool pool;
     for (auto it = fromLookup.cbegin(); it != fromLookup.cend(); ++it) {
         if (it.key() == metadataKey())
             continue;
-        if (const std::optional<QVariantMap> record = plistDictionary(it.value()))
+        if (const std::optional<QVariantMap> record = plistDictionary(it.value())) {
             result.append(app(it.key(), *record));
+            pool.share(result.last().rawAttributes);
+        }
     }
     sortByDisplayName(result);
     return result;

@@ -323,7 +323,7 @@ DisclosureSection *AppInspector::buildReleaseNotes(const QString &notes)
     return section;
 }
 
-DisclosureSection *AppInspector::buildAttributes(const QMap<QString, QString> &attributes)
+DisclosureSection *AppInspector::buildAttributes(const RawAttributes &attributes)
 {
     auto *box = new QWidget;
     auto *grid = new QGridLayout(box);

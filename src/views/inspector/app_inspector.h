@@ -3,6 +3,7 @@
 #include "app_inspector_rows.h"
 #include "app_row.h"
 #include "device_descriptor.h"
+#include "raw_attributes.h"
 #include "view_environment.h"
 
 #include <QList>
@@ -49,7 +50,7 @@ public:
     static QList<InspectorRow> capabilitySections(const AppCapabilities &capabilities, std::optional<bool> onIPad);
     static QList<InspectorLink> links(const AppRow &row);
     // By name in the plain code-point order.
-    static QList<std::pair<QString, QString>> attributeRows(const QMap<QString, QString> &attributes);
+    static QList<std::pair<QString, QString>> attributeRows(const RawAttributes &attributes);
     static QString attributesTitle(qsizetype count);
     static QString selectionNote(qint64 count);
 
@@ -66,7 +67,7 @@ private:
     QWidget *buildLinks(const AppRow &row);
     QWidget *buildGrid(const QList<InspectorRow> &rows);
     DisclosureSection *buildReleaseNotes(const QString &notes);
-    DisclosureSection *buildAttributes(const QMap<QString, QString> &attributes);
+    DisclosureSection *buildAttributes(const RawAttributes &attributes);
     void activate(const InspectorLink &link);
 
     ViewEnvironment m_env;

@@ -180,7 +180,7 @@ QList<InspectorLink> AppInspector::links(const AppRow &row)
     return result;
 }
 
-QList<std::pair<QString, QString>> AppInspector::attributeRows(const QMap<QString, QString> &attributes)
+QList<std::pair<QString, QString>> AppInspector::attributeRows(const RawAttributes &attributes)
 {
     QList<std::pair<QString, QString>> rows;
     rows.reserve(attributes.size());
