@@ -260,7 +260,9 @@ public:
         openWindow();
         state->setSelectedDeviceID(kDeviceID);
         ok = waitForRuns(0) && state->rows().size() == provider->appCount();
-        ok = ok && waitForPaint(0);
+        // With no apps the window shows its empty page and no table, so
+        // there is no table paint to wait for.
+        ok = ok && (n == 0 || waitForPaint(0));
     }
 
     ~WindowHarness()
