@@ -53,7 +53,7 @@ QCoro::Task<QList<DeleteOutcome>> DeleteController::run(QStringList bundleIDs, s
     // user confirmed, wherever the selection moves meanwhile.
     const std::shared_ptr<DeviceProvider> deviceProvider = stillShown ? state.provider(*deviceID) : nullptr;
     if (!deviceProvider) {
-        state.setBanner(kDisconnectedBanner);
+        state.setBanner(disconnectedBanner());
         co_return QList<DeleteOutcome>{};
     }
 

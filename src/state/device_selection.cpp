@@ -74,7 +74,12 @@ void AppState::deviceDisconnected()
     setRows({});
     setSelection({});
     setTrustPrompt(std::nullopt);
-    setBanner(kDisconnectedBanner);
+    setBanner(disconnectedBanner());
+}
+
+QString disconnectedBanner()
+{
+    return AppState::tr("The device was disconnected. Reconnect it and refresh.");
 }
 
 void AppState::handleDeviceListChange(const QList<DeviceDescriptor> &newList)
@@ -85,7 +90,7 @@ void AppState::handleDeviceListChange(const QList<DeviceDescriptor> &newList)
     };
     if (m_selectedDeviceID && !listed(*m_selectedDeviceID))
         deviceDisconnected();
-    else if (m_banner == kDisconnectedBanner)
+    else if (m_banner == disconnectedBanner())
         refresh(RefreshMode::incremental);
     reconcileSelection();
 }

@@ -55,6 +55,7 @@ struct DeleteProgress {
     bool operator==(const DeleteProgress &) const = default;
 };
 
-inline const QString kDisconnectedBanner = QStringLiteral("The device was disconnected. Reconnect it and refresh.");
+// The banner shown when the selected device goes away.
+QString disconnectedBanner();
 
 } // namespace brindlecap
