@@ -2,6 +2,10 @@
 
 #include "build_options.h"
 
+// Any C library header defines __GLIBC__; tested before one is included, the
+// guard below is always false and the trim compiles to nothing.
+#include <cstdlib>
+
 // Tuning glibc's allocator is one of the Linux fast paths; the portable build
 // leaves the allocator alone.
 #if BRINDLECAP_LINUX_FAST_PATHS && defined(__GLIBC__) && __has_include(<malloc.h>)

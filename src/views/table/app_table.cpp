@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScopedValueRollback>
+#include <QScrollBar>
 #include <QSet>
 
 #include <algorithm>
@@ -72,7 +73,7 @@ AppTable::AppTable(const ViewEnvironment &env, QWidget *parent)
     header->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(header, &QHeaderView::customContextMenuRequested, this, &AppTable::showColumnMenu);
 
-    // Every new table starts at Name ascending; the sort is never saved.
+    // The table starts at Name ascending; the sort is never saved.
     setSortingEnabled(true);
     sortByColumn(int(AppColumn::name), Qt::AscendingOrder);
 
@@ -105,6 +106,20 @@ void AppTable::deleteSelection()
     if (selection.isEmpty())
         return;
     emit deleteRequested(QStringList(selection.cbegin(), selection.cend()));
+}
+
+void AppTable::startAfresh()
+{
+    restoreColumns();
+    // The header sorts only when the indicator moves, so a table already at
+    // Name ascending is not sorted again.
+    sortByColumn(int(AppColumn::name), Qt::AscendingOrder);
+    // No current row: the focus coming in makes the first row current, as
+    // in a new table.
+    selectionModel()->clearCurrentIndex();
+    applyStateSelection();
+    horizontalScrollBar()->setValue(horizontalScrollBar()->minimum());
+    verticalScrollBar()->setValue(verticalScrollBar()->minimum());
 }
 
 QMenu *AppTable::contextMenuFor(const QModelIndex &index)

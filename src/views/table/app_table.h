@@ -19,7 +19,8 @@ class AppTableModel;
 // The app table: AppState's visible rows in the catalogue's columns, sorted
 // by one column (Name ascending at first), with the selection bound to
 // AppState both ways, a row context menu, the delete command and a column
-// layout that is saved on every change and loaded again by every new table.
+// layout that is saved on every change and loaded again whenever the table
+// starts afresh.
 class AppTable : public QTableView
 {
     Q_OBJECT
@@ -31,6 +32,12 @@ public:
     // nothing when it is empty. The Delete and Backspace keys and the Edit
     // menu's Delete come here.
     void deleteSelection();
+
+    // Puts the table back as it was when made: sorted by Name ascending, the
+    // saved column layout, the state's selection, no current row and
+    // scrolled to the start. For a table that shows again after a while
+    // hidden, so that it comes back as a new one would.
+    void startAfresh();
 
     // The row menu for a clicked row; built, not shown. The caller owns it.
     QMenu *contextMenuFor(const QModelIndex &index);

@@ -127,6 +127,11 @@ MainWindow::MainWindow(const ViewEnvironment &env, AppUpdater *updater, QWidget 
 
 MainWindow::~MainWindow() = default;
 
+AppTable *MainWindow::table() const
+{
+    return m_table && m_content->currentWidget() == m_table ? m_table : nullptr;
+}
+
 void MainWindow::buildToolbar()
 {
     auto *toolbar = addToolBar(tr("Toolbar"));
@@ -297,15 +302,18 @@ void MainWindow::syncContent()
 {
     const std::optional<EmptyStateContent> content = chooseContent(ContentInputs::of(*m_env.state));
     if (!content) {
-        if (m_table)
+        if (table())
             return;
-        discardPage(m_content, std::exchange(m_emptyPage, nullptr));
-        // A new table each time: it starts sorted by name with the saved
-        // column layout and the state's selection.
-        m_table = new AppTable(m_env, m_content);
-        connect(m_table, &AppTable::deleteRequested, this, &MainWindow::requestDelete);
-        m_content->addWidget(m_table);
+        if (!m_table) {
+            m_table = new AppTable(m_env, m_content);
+            connect(m_table, &AppTable::deleteRequested, this, &MainWindow::requestDelete);
+            m_content->addWidget(m_table);
+        } else {
+            // Back after an empty page, it shows as a new table would.
+            m_table->startAfresh();
+        }
         m_content->setCurrentWidget(m_table);
+        discardPage(m_content, std::exchange(m_emptyPage, nullptr));
         return;
     }
     if (m_emptyPage && m_emptyPage->content() == *content)
@@ -317,7 +325,6 @@ void MainWindow::syncContent()
     m_content->addWidget(page);
     m_content->setCurrentWidget(page);
     discardPage(m_content, std::exchange(m_emptyPage, page));
-    discardPage(m_content, std::exchange(m_table, nullptr));
 }
 
 void MainWindow::syncTopBar()
@@ -412,7 +419,8 @@ bool MainWindow::focusNextPrevChild(bool next)
     };
     // Within a part the focus chain follows the order its widgets were made
     // in, which is the order they are seen; the parts themselves are made
-    // and remade in any order (a new table, a rebuilt inspector).
+    // and remade in any order (the table, a new empty page, a rebuilt
+    // inspector).
     QList<QList<QWidget *>> byPart(parts.size());
     for (QWidget *widget = nextInFocusChain(); widget && widget != this; widget = widget->nextInFocusChain()) {
         const qsizetype part = partOf(widget);

@@ -42,8 +42,9 @@ public:
     MainWindow(const ViewEnvironment &env, AppUpdater *updater, QWidget *parent = nullptr);
     ~MainWindow() override;
 
-    // The table shown now; null while an empty page shows.
-    AppTable *table() const { return m_table; }
+    // The table while it shows; null while an empty page shows. The window
+    // keeps one table for its whole life and hides it behind the pages.
+    AppTable *table() const;
 
     // Takes the size, position, maximised state and inspector width stored
     // when a main window last closed, fitted to these screen areas (the

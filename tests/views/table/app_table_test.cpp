@@ -27,6 +27,8 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <ostream>
+#include <tuple>
 
 using namespace brindlecap;
 using namespace brindlecap::test;
@@ -838,6 +840,148 @@ INSTANTIATE_TEST_SUITE_P(AppTable, AbsurdNameWidth,
                          ::testing::Values(qint64(std::numeric_limits<int>::max()), qint64(5'000'000),
                                            qint64(std::numeric_limits<qint64>::max()), qint64(0), qint64(-1),
                                            qint64(std::numeric_limits<int>::min())));
+
+// --- Starting afresh -----------------------------------------------------------
+
+// What a table shows that the user or the stored layout decides; equal for a
+// table started afresh and a new one over the same state.
+struct TableLook {
+    int sortColumn;
+    Qt::SortOrder sortOrder;
+    QStringList rows;
+    QSet<QString> selected;
+    bool hasCurrent;
+    int verticalScroll;
+    int horizontalScroll;
+    ColumnLayout columns;
+    // Per logical column: hidden, visual index and, when shown, its width.
+    QList<std::tuple<bool, int, int>> sections;
+    // The row the first Down key makes current and selected.
+    QString afterDown;
+
+    bool operator==(const TableLook &) const = default;
+};
+
+void PrintTo(const TableLook &look, std::ostream *os)
+{
+    *os << "sort " << look.sortColumn << (look.sortOrder == Qt::AscendingOrder ? " up" : " down") << ", rows "
+        << look.rows.join(u' ').toStdString() << ", " << look.selected.size() << " selected, current "
+        << look.hasCurrent << ", scrolled " << look.verticalScroll << '/' << look.horizontalScroll << ", after Down "
+        << look.afterDown.toStdString();
+}
+
+TableLook lookOf(AppTable &table)
+{
+    QHeaderView *header = table.horizontalHeader();
+    TableLook look{header->sortIndicatorSection(), header->sortIndicatorOrder(), shownIDs(table),
+                   selectedIDs(table), table.currentIndex().isValid(), table.verticalScrollBar()->value(),
+                   table.horizontalScrollBar()->value(), table.columnLayout(), {}, {}};
+    for (int logical = 0; logical < appColumnCount; ++logical) {
+        const bool hidden = header->isSectionHidden(logical);
+        look.sections.append({hidden, header->visualIndex(logical), hidden ? 0 : header->sectionSize(logical)});
+    }
+    return look;
+}
+
+// The look, then the first Down key from the keyboard focus; the key
+// changes the selection, so it comes last.
+TableLook lookWithFirstDown(AppTable &table)
+{
+    TableLook look = lookOf(table);
+    table.setFocus(Qt::TabFocusReason);
+    QTest::keyClick(&table, Qt::Key_Down);
+    look.afterDown = table.currentIndex().data(AppTableModel::IdRole).toString();
+    return look;
+}
+
+struct AfreshCase {
+    std::string name;
+    // What happens while the table shows, then while it is hidden.
+    std::function<void(AppTable &, ViewFixture &)> shown;
+    std::function<void(ViewFixture &)> hidden = [](ViewFixture &) {};
+};
+
+void PrintTo(const AfreshCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class StartingAfresh : public AppTableTest, public testing::WithParamInterface<AfreshCase> {};
+
+// Fifty rows in a small table, so that it scrolls both ways.
+constexpr QSize kSmall(600, 300);
+
+QList<AppRow> manyRows()
+{
+    QList<AppRow> rows;
+    for (int i = 10; i < 60; ++i)
+        rows << versioned(QStringLiteral("%1.0").arg(i));
+    return rows;
+}
+
+TEST_P(StartingAfresh, LooksAndActsAsANewTable)
+{
+    setRows(manyRows());
+    auto table = makeTable(kSmall);
+    GetParam().shown(*table, fixture);
+    table->hide();
+    GetParam().hidden(fixture);
+    table->startAfresh();
+    showAndActivate(*table);
+    const TableLook reused = lookWithFirstDown(*table);
+    table->hide();
+
+    // The Down key above wrote its row to the state; the new table starts
+    // from the selection before it.
+    fixture.state().setSelection(reused.selected);
+    auto fresh = makeTable(kSmall);
+    const TableLook expected = lookWithFirstDown(*fresh);
+    EXPECT_EQ(reused, expected);
+    EXPECT_EQ(expected.sortColumn, int(AppColumn::name));
+    EXPECT_EQ(expected.sortOrder, Qt::AscendingOrder);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AppTable, StartingAfresh,
+    ::testing::Values(
+        AfreshCase{"sorted by version descending",
+                   [](AppTable &table, ViewFixture &) {
+                       clickHeader(table, AppColumn::version);
+                       clickHeader(table, AppColumn::version);
+                   }},
+        AfreshCase{"scrolled both ways with a current row",
+                   [](AppTable &table, ViewFixture &) {
+                       clickRow(table, QStringLiteral("v30.0"));
+                       table.verticalScrollBar()->setValue(table.verticalScrollBar()->maximum());
+                       table.horizontalScrollBar()->setValue(table.horizontalScrollBar()->maximum());
+                       ASSERT_GT(table.verticalScrollBar()->value(), 0);
+                       ASSERT_GT(table.horizontalScrollBar()->value(), 0);
+                   }},
+        AfreshCase{"columns the user changed",
+                   [](AppTable &table, ViewFixture &) {
+                       QHeaderView *header = table.horizontalHeader();
+                       showColumn(table, AppColumn::status, false);
+                       header->moveSection(header->visualIndex(int(AppColumn::size)), 0);
+                       header->resizeSection(int(AppColumn::version), 150);
+                   }},
+        AfreshCase{"a layout stored while hidden",
+                   [](AppTable &, ViewFixture &) {},
+                   [](ViewFixture &fixture) {
+                       ColumnLayout layout;
+                       layout.columns = {{QStringLiteral("developer"), true, 200, 0},
+                                         {QStringLiteral("name"), true, 300, 1},
+                                         {QStringLiteral("status"), false, 120, 2}};
+                       ColumnCustomizationStore::save(fixture.state().userDefaults(), layout);
+                   }},
+        AfreshCase{"rows and selection changed while hidden",
+                   [](AppTable &table, ViewFixture &) { clickRow(table, QStringLiteral("v12.0")); },
+                   [](ViewFixture &fixture) {
+                       QList<AppRow> rows = manyRows();
+                       rows.removeAt(5);
+                       internals(fixture.state()).setRows(rows);
+                       fixture.state().setSelection({QStringLiteral("v40.0"), QStringLiteral("v41.0")});
+                   }}),
+    [](const auto &info) { return caseName(info.param.name, info.index); });
 
 // --- Icons ---------------------------------------------------------------------
 

@@ -1,5 +1,8 @@
 #include "app_inspector.h"
 #include "app_table.h"
+#include "app_table_columns.h"
+#include "app_table_model.h"
+#include "column_customization_store.h"
 #include "app_updater.h"
 #include "case_name.h"
 #include "delete_sheet.h"
@@ -15,12 +18,14 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QHeaderView>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QStyle>
@@ -300,18 +305,111 @@ TEST_F(MainWindowTest, TheRefreshTooltipIsBuiltAgainWhenItShows)
     EXPECT_EQ(shownTooltip(refreshAction(window)->toolTip()), shownTooltip(escapeTooltip(statusLine)));
 }
 
-TEST_F(MainWindowTest, ANewTableAfterAnEmptyPage)
+// --- One table for the window's life -----------------------------------------
+
+struct EmptyPageRoute {
+    std::string name;
+    QString page;
+    std::function<void(ViewFixture &)> there;
+    std::function<void(ViewFixture &)> back;
+};
+
+void PrintTo(const EmptyPageRoute &route, std::ostream *os)
+{
+    *os << route.name;
+}
+
+class MainWindowTableReturns : public MainWindowTest, public ::testing::WithParamInterface<EmptyPageRoute>
+{};
+
+QStringList shownIDs(const AppTable &table)
+{
+    QStringList ids;
+    for (int row = 0; row < table.model()->rowCount(); ++row)
+        ids << table.model()->index(row, 0).data(AppTableModel::IdRole).toString();
+    return ids;
+}
+
+QSet<QString> selectedIDs(const AppTable &table)
+{
+    QSet<QString> ids;
+    for (const QModelIndex &index : table.selectionModel()->selectedRows())
+        ids.insert(index.data(AppTableModel::IdRole).toString());
+    return ids;
+}
+
+TEST_P(MainWindowTableReturns, TheSameTableComesBackAsANewOneWould)
 {
     showWindowWithCatalogue();
-    QPointer<AppTable> first = window.table();
-    ASSERT_TRUE(first);
-    fixture.state().setSearchText(QStringLiteral("no such app"));
+    QPointer<AppTable> table = window.table();
+    ASSERT_TRUE(table);
+    QHeaderView *header = table->horizontalHeader();
+    header->setSortIndicator(int(AppColumn::size), Qt::DescendingOrder);
+    fixture.state().setSelection({catalogue::stale});
+    table->verticalScrollBar()->setValue(table->verticalScrollBar()->maximum());
+    table->horizontalScrollBar()->setValue(table->horizontalScrollBar()->maximum());
+
+    GetParam().there(fixture);
+    ASSERT_EQ(page(window), GetParam().page);
     EXPECT_EQ(window.table(), nullptr);
-    fixture.state().setSearchText(QString());
-    ASSERT_NE(window.table(), nullptr);
-    spinUntil([&] { return first.isNull(); });
-    EXPECT_NE(window.table(), first.data());
+    // Meanwhile another layout is stored and the selection changes.
+    ColumnLayout layout;
+    layout.columns = {{QStringLiteral("developer"), true, 200, 0},
+                      {QStringLiteral("name"), true, 300, 1},
+                      {QStringLiteral("status"), false, 120, 2}};
+    ColumnCustomizationStore::save(fixture.state().userDefaults(), layout);
+    fixture.state().setSelection({catalogue::bare, catalogue::app2});
+
+    GetParam().back(fixture);
+    ASSERT_EQ(page(window), "table");
+    EXPECT_EQ(window.table(), table.data());
+    EXPECT_EQ(header->sortIndicatorSection(), int(AppColumn::name));
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    const AppTable fresh(fixture.env());
+    EXPECT_EQ(shownIDs(*table), shownIDs(fresh));
+    EXPECT_EQ(header->visualIndex(int(AppColumn::developer)), 0);
+    EXPECT_FALSE(header->isSectionHidden(int(AppColumn::developer)));
+    EXPECT_EQ(header->sectionSize(int(AppColumn::name)), 300);
+    EXPECT_TRUE(header->isSectionHidden(int(AppColumn::status)));
+    EXPECT_EQ(selectedIDs(*table), fixture.state().selection());
+    EXPECT_FALSE(table->currentIndex().isValid());
+    EXPECT_EQ(table->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(table->horizontalScrollBar()->value(), 0);
+    // The pages it showed go; the table stays the only page.
+    flushQueuedEvents();
+    auto *content = window.findChild<QStackedWidget *>(QStringLiteral("content"));
+    EXPECT_EQ(content->count(), 1);
+    EXPECT_TRUE(content->findChildren<EmptyStateView *>().isEmpty());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    MainWindow, MainWindowTableReturns,
+    ::testing::Values(
+        EmptyPageRoute{"a search that matches nothing", QStringLiteral("searchEmpty"),
+                       [](ViewFixture &f) { f.state().setSearchText(QStringLiteral("no such app")); },
+                       [](ViewFixture &f) { f.state().setSearchText(QString()); }},
+        EmptyPageRoute{"no rows while loading", QStringLiteral("loading"),
+                       [](ViewFixture &f) {
+                           internals(f.state()).setRows({});
+                           internals(f.state()).setIsLoading(true);
+                       },
+                       [](ViewFixture &f) {
+                           internals(f.state()).setRows(catalogueRows(f.now()));
+                           internals(f.state()).setIsLoading(false);
+                       }},
+        EmptyPageRoute{"a failure, then rows", QStringLiteral("error"),
+                       [](ViewFixture &f) {
+                           internals(f.state()).setRows({});
+                           internals(f.state()).setBanner(kFailure);
+                       },
+                       [](ViewFixture &f) {
+                           internals(f.state()).setBanner(std::nullopt);
+                           internals(f.state()).setRows(catalogueRows(f.now()));
+                       }},
+        EmptyPageRoute{"no device, then the device again", QStringLiteral("noDevice"),
+                       [](ViewFixture &f) { f.state().setSelectedDeviceID(std::nullopt); },
+                       [](ViewFixture &f) { f.showCatalogue(); }}),
+    [](const auto &info) { return caseName(info.param.name, info.index); });
 
 // --- First show and devices -------------------------------------------------
 
