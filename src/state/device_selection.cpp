@@ -74,12 +74,7 @@ void AppState::deviceDisconnected()
     setRows({});
     setSelection({});
     setTrustPrompt(std::nullopt);
-    setBanner(disconnectedBanner());
-}
-
-QString disconnectedBanner()
-{
-    return AppState::tr("The device was disconnected. Reconnect it and refresh.");
+    setBanner(kDisconnectedBanner);
 }
 
 void AppState::handleDeviceListChange(const QList<DeviceDescriptor> &newList)
@@ -90,7 +85,7 @@ void AppState::handleDeviceListChange(const QList<DeviceDescriptor> &newList)
     };
     if (m_selectedDeviceID && !listed(*m_selectedDeviceID))
         deviceDisconnected();
-    else if (m_banner == disconnectedBanner())
+    else if (m_banner == kDisconnectedBanner)
         refresh(RefreshMode::incremental);
     reconcileSelection();
 }

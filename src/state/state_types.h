@@ -55,7 +55,6 @@ struct DeleteProgress {
     bool operator==(const DeleteProgress &) const = default;
 };
 
-// The banner shown when the selected device goes away.
-QString disconnectedBanner();
+inline const QString kDisconnectedBanner = QStringLiteral("The device was disconnected. Reconnect it and refresh.");
 
 } // namespace brindlecap

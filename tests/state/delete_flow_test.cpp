@@ -209,7 +209,7 @@ TEST_P(DeleteWithoutDevice, ReturnsNothingAndSaysTheDeviceIsGone)
     const Outcomes outcomes = runTask(state->deleteApps({ok.bundleID}));
 
     EXPECT_TRUE(outcomes.isEmpty());
-    EXPECT_EQ(state->banner(), disconnectedBanner());
+    EXPECT_EQ(state->banner(), kDisconnectedBanner);
     EXPECT_TRUE(progress.isEmpty());
     EXPECT_TRUE(sink->calls().isEmpty());
     EXPECT_EQ(refreshesAsked(), asked) << "no refresh";

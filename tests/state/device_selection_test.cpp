@@ -220,7 +220,7 @@ TEST_F(AppStateTest, DisconnectSupersedesTheRunAndKeepsWhatTheDeviceShowedAside)
     EXPECT_TRUE(state->rows().isEmpty());
     EXPECT_TRUE(state->selection().isEmpty());
     EXPECT_EQ(state->trustPrompt(), std::nullopt);
-    EXPECT_EQ(state->banner(), disconnectedBanner());
+    EXPECT_EQ(state->banner(), kDisconnectedBanner);
     // Left for the device's return.
     EXPECT_EQ(state->selectedDeviceID(), QStringLiteral("A"));
     EXPECT_EQ(state->lastRefresh(), utc(2024, 6, 1, 11));
@@ -301,19 +301,19 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, DeviceListChange,
     ::testing::Values(
         ListChangeCase{"selected USB device vanishes, simulator stays", "A", std::nullopt, {"A"}, {}, false, true, 0,
-                       "A", disconnectedBanner()},
+                       "A", kDisconnectedBanner},
         ListChangeCase{"selected USB device vanishes, another USB device listed", "A", std::nullopt, {"A", "B"}, {"B"},
                        false, true, 1, "B", std::nullopt},
         ListChangeCase{"nothing selected, only simulators", std::nullopt, std::nullopt, {}, {}, false, false, 1, "SIM",
                        std::nullopt},
-        ListChangeCase{"disconnected device is back", "A", disconnectedBanner(), {}, {"A"}, false, false, 1, "A",
-                       disconnectedBanner()},
+        ListChangeCase{"disconnected device is back", "A", kDisconnectedBanner, {}, {"A"}, false, false, 1, "A",
+                       kDisconnectedBanner},
         ListChangeCase{"unrelated device, another banner", "A", "The device is locked.", {"A"}, {"A", "B"}, false,
                        false, 0, "A", "The device is locked."},
         ListChangeCase{"selected simulator stays when a USB device comes", "SIM", std::nullopt, {}, {"A"}, false, false,
                        0, "SIM", std::nullopt},
         ListChangeCase{"empty list with a selection", "A", std::nullopt, {"A"}, {"A"}, true, true, 0, "A",
-                       disconnectedBanner()}),
+                       kDisconnectedBanner}),
     [](const auto &info) { return caseName(info.param.name, info.index); });
 
 } // namespace

@@ -250,7 +250,7 @@ TEST_F(DeleteSheetTest, AGoneDeviceStillEndsTheRunWithNoOutcomes)
     flushQueuedEvents();
     ASSERT_EQ(finished.size(), 1);
     EXPECT_TRUE(finished.first().isEmpty());
-    EXPECT_EQ(fx.state().banner(), disconnectedBanner());
+    EXPECT_EQ(fx.state().banner(), kDisconnectedBanner);
     EXPECT_TRUE(sheet.isNull() || !sheet->isVisible());
 }
 
@@ -332,11 +332,11 @@ TEST_P(DeleteSheetDeviceChange, DeletesFromTheDeviceItOpenedOnOrFromNone)
         EXPECT_EQ(deleteCallsEverywhere(), (QStringList{param.openedOn + QStringLiteral(": deleteApp(com.example.a)"),
                                                          param.openedOn + QStringLiteral(": deleteApp(com.example.c)")}));
         EXPECT_EQ(finished.first().size(), 2);
-        EXPECT_NE(fx.state().banner(), disconnectedBanner());
+        EXPECT_NE(fx.state().banner(), kDisconnectedBanner);
     } else {
         EXPECT_TRUE(deleteCallsEverywhere().isEmpty()) << deleteCallsEverywhere().join(u' ').toStdString();
         EXPECT_TRUE(finished.first().isEmpty());
-        EXPECT_EQ(fx.state().banner(), disconnectedBanner());
+        EXPECT_EQ(fx.state().banner(), kDisconnectedBanner);
     }
 }
 

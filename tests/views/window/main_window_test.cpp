@@ -520,7 +520,7 @@ TEST(MainWindowDevices, AnEqualListChangesNothing)
     MainWindow window(fixture.env(), nullptr);
     showAndActivate(window);
     fixture.showCatalogue();
-    internals(fixture.state()).setBanner(disconnectedBanner());
+    internals(fixture.state()).setBanner(kDisconnectedBanner);
     const int before = appsCalls(*fixture.device);
 
     internals(fixture.state()).setExtraTestProviders(internals(fixture.state()).extraTestProviders());
@@ -547,7 +547,7 @@ TEST(MainWindowDevices, AVanishedDeviceIsRefreshedWhenItReturns)
     internals(fixture.state()).setExtraTestProviders({});
     fixture.settle();
     EXPECT_EQ(page(window), "error");
-    EXPECT_EQ(fixture.state().banner(), disconnectedBanner());
+    EXPECT_EQ(fixture.state().banner(), kDisconnectedBanner);
     EXPECT_EQ(fixture.state().selectedDeviceID(), devices::adasIPad);
 
     internals(fixture.state()).setExtraTestProviders({iPad});
