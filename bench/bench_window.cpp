@@ -41,6 +41,7 @@
 #include <malloc.h>
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -171,8 +172,7 @@ private:
     bool m_open = false;
 };
 
-// Counts the paints of every table's viewport: the table is made anew
-// whenever an empty page gave way to rows.
+// Counts the paints of the table's viewport, whichever table it is.
 class PaintCounter : public QObject
 {
 public:
@@ -215,7 +215,8 @@ bool spinUntil(const std::function<bool()> &done, int timeoutMs = 120000)
 class WindowHarness
 {
 public:
-    explicit WindowHarness(int n, std::shared_ptr<IconFetcher> fetcher = nullptr)
+    explicit WindowHarness(int n, std::shared_ptr<GatedIconFetcher> fetcher = nullptr)
+        : iconFetcher(fetcher ? std::move(fetcher) : std::make_shared<GatedIconFetcher>())
     {
         const RowInputs inputs = rowInputs(n);
         QHash<QString, AppSizes> sizes;
@@ -251,7 +252,7 @@ public:
             if (state->isLoading())
                 ++runsStarted;
         });
-        icons = std::make_unique<IconCache>(fetcher ? fetcher : std::make_shared<GatedIconFetcher>());
+        icons = std::make_unique<IconCache>(iconFetcher);
         // A start with every size measured before, as on a second launch; the
         // size pass is timed on its own.
         const QString folder = dir.filePath(QStringLiteral("history"));
@@ -270,6 +271,18 @@ public:
         qApp->removeEventFilter(&counter);
         window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // Downloads still held at the gate wait on a fetcher that would never
+        // answer, which no real fetcher does; they end before the cache goes,
+        // or their coroutines would stay suspended for the rest of the
+        // process.
+        iconFetcher->open();
+        spinUntil([this] {
+            const QList<AppRow> &rows = state->rows();
+            return std::none_of(rows.cbegin(), rows.cend(), [this](const AppRow &row) {
+                const std::optional<QUrl> url = artworkURL(row);
+                return url && icons->isInFlight(*url);
+            });
+        });
     }
 
     void openWindow()
@@ -310,6 +323,7 @@ public:
         return window->findChild<QLineEdit *>(QStringLiteral("toolbarSearchField"));
     }
 
+    std::shared_ptr<GatedIconFetcher> iconFetcher;
     QTemporaryDir dir;
     std::shared_ptr<BenchProvider> provider;
     std::unique_ptr<AppState> state;

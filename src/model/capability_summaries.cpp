@@ -1,15 +1,10 @@
 #include "capability_summaries.h"
 
-#include <QCoreApplication>
 #include <QStringList>
 
 namespace brindlecap {
 
 namespace {
-
-struct CapabilityText {
-    Q_DECLARE_TR_FUNCTIONS(CapabilitySummaries)
-};
 
 const QString separator = QStringLiteral(", ");
 
@@ -18,7 +13,7 @@ QString firstWithRemainder(const QStringList &items, qsizetype shown)
 {
     QString text = items.mid(0, shown).join(separator);
     if (items.size() > shown)
-        text += CapabilityText::tr(" +%1 more").arg(items.size() - shown);
+        text += QStringLiteral(" +%1 more").arg(items.size() - shown);
     return text;
 }
 
@@ -28,12 +23,12 @@ QString privacyPurposeLabel(AppCapabilities::PrivacyPurpose purpose)
 {
     using Purpose = AppCapabilities::PrivacyPurpose;
     switch (purpose) {
-    case Purpose::camera: return CapabilityText::tr("Camera");
-    case Purpose::microphone: return CapabilityText::tr("Microphone");
-    case Purpose::contacts: return CapabilityText::tr("Contacts");
-    case Purpose::photos: return CapabilityText::tr("Photos");
-    case Purpose::location: return CapabilityText::tr("Location");
-    case Purpose::tracking: return CapabilityText::tr("Tracking");
+    case Purpose::camera: return QStringLiteral("Camera");
+    case Purpose::microphone: return QStringLiteral("Microphone");
+    case Purpose::contacts: return QStringLiteral("Contacts");
+    case Purpose::photos: return QStringLiteral("Photos");
+    case Purpose::location: return QStringLiteral("Location");
+    case Purpose::tracking: return QStringLiteral("Tracking");
     }
     Q_UNREACHABLE();
 }
@@ -63,12 +58,12 @@ QString pushSummary(const AppCapabilities &capabilities)
     if (!capabilities.hasEntitlements)
         return QStringLiteral("\u2014");
     if (!capabilities.pushEnvironment)
-        return CapabilityText::tr("No");
+        return QStringLiteral("No");
     const QString &environment = *capabilities.pushEnvironment;
     if (environment == u"production")
-        return CapabilityText::tr("Yes");
+        return QStringLiteral("Yes");
     if (environment == u"development")
-        return CapabilityText::tr("Development");
+        return QStringLiteral("Development");
     return environment;
 }
 
@@ -88,10 +83,9 @@ std::optional<QString> deviceFamiliesSummary(const AppCapabilities &capabilities
     const bool iPhone = capabilities.deviceFamilies.contains(1);
     const bool iPad = capabilities.deviceFamilies.contains(2);
     if (iPad)
-        return iPhone ? CapabilityText::tr("iPhone & iPad") : CapabilityText::tr("iPad only");
+        return iPhone ? QStringLiteral("iPhone & iPad") : QStringLiteral("iPad only");
     if (iPhone)
-        return onIPad.value_or(false) ? CapabilityText::tr("iPhone only \u00B7 compatibility mode")
-                                      : CapabilityText::tr("iPhone only");
+        return onIPad.value_or(false) ? QStringLiteral("iPhone only \u00B7 compatibility mode") : QStringLiteral("iPhone only");
     return std::nullopt;
 }
 
@@ -106,15 +100,15 @@ QString transportSecuritySummary(const AppCapabilities &capabilities)
 {
     const auto &security = capabilities.transportSecurity;
     if (security.allowsArbitraryLoads)
-        return CapabilityText::tr("Any server");
+        return QStringLiteral("Any server");
     if (!security.insecureDomains.isEmpty())
         return firstWithRemainder(security.insecureDomains, 2);
     QStringList allowed;
     if (security.allowsArbitraryLoadsInWebContent)
-        allowed.append(CapabilityText::tr("Web content"));
+        allowed.append(QStringLiteral("Web content"));
     if (security.allowsArbitraryLoadsForMedia)
-        allowed.append(CapabilityText::tr("Media"));
-    return allowed.isEmpty() ? CapabilityText::tr("No") : allowed.join(separator);
+        allowed.append(QStringLiteral("Media"));
+    return allowed.isEmpty() ? QStringLiteral("No") : allowed.join(separator);
 }
 
 QString iCloudSummary(const AppCapabilities &capabilities)
@@ -122,15 +116,15 @@ QString iCloudSummary(const AppCapabilities &capabilities)
     if (!capabilities.hasEntitlements)
         return QStringLiteral("\u2014");
     if (capabilities.iCloudServices.isEmpty())
-        return CapabilityText::tr("No");
+        return QStringLiteral("No");
     return capabilities.iCloudServices.join(QStringLiteral(", "));
 }
 
 QString fileSharingSummary(const AppCapabilities &capabilities)
 {
     if (!capabilities.fileSharing)
-        return CapabilityText::tr("No");
-    return capabilities.opensDocumentsInPlace ? CapabilityText::tr("Files app") : CapabilityText::tr("Finder");
+        return QStringLiteral("No");
+    return capabilities.opensDocumentsInPlace ? QStringLiteral("Files app") : QStringLiteral("Finder");
 }
 
 } // namespace brindlecap

@@ -3,17 +3,7 @@
 #include "json_read.h"
 #include "value_hash.h"
 
-#include <QCoreApplication>
-
 namespace brindlecap {
-
-namespace {
-
-struct LocationText {
-    Q_DECLARE_TR_FUNCTIONS(HomeScreenLocation)
-};
-
-} // namespace
 
 HomeScreenLocation HomeScreenLocation::appLibrary()
 {
@@ -25,21 +15,21 @@ QString HomeScreenLocation::label() const
     QString text;
     switch (place) {
     case Place::dock:
-        text = LocationText::tr("Dock");
+        text = QStringLiteral("Dock");
         break;
     case Place::page:
-        text = LocationText::tr("Page %1").arg(page.value_or(0));
+        text = QStringLiteral("Page ") + QString::number(page.value_or(0));
         break;
     case Place::appLibrary:
         // Folder details of an App Library value are leftovers, not a place.
-        return LocationText::tr("App Library only");
+        return QStringLiteral("App Library only");
     }
     if (folder) {
         text += QStringView(u" \u203A ");
         text += *folder;
     }
     if (folderPage)
-        text += LocationText::tr(" (page %1)").arg(*folderPage);
+        text += QStringLiteral(" (page ") + QString::number(*folderPage) + u')';
     return text;
 }
 

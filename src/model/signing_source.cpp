@@ -1,26 +1,17 @@
 #include "signing_source.h"
 
-#include <QCoreApplication>
 #include <QStringView>
 
 namespace brindlecap {
 
-namespace {
-
-struct SourceText {
-    Q_DECLARE_TR_FUNCTIONS(SigningSource)
-};
-
-} // namespace
-
 QString signingSourceLabel(SigningSource source)
 {
     switch (source) {
-    case SigningSource::appStore: return SourceText::tr("App Store");
-    case SigningSource::testFlight: return SourceText::tr("TestFlight");
-    case SigningSource::developer: return SourceText::tr("Developer");
-    case SigningSource::enterprise: return SourceText::tr("Enterprise");
-    case SigningSource::unknown: return SourceText::tr("Unknown");
+    case SigningSource::appStore: return QStringLiteral("App Store");
+    case SigningSource::testFlight: return QStringLiteral("TestFlight");
+    case SigningSource::developer: return QStringLiteral("Developer");
+    case SigningSource::enterprise: return QStringLiteral("Enterprise");
+    case SigningSource::unknown: return QStringLiteral("Unknown");
     }
     Q_UNREACHABLE();
 }

@@ -3,15 +3,9 @@
 #include "json_read.h"
 #include "value_hash.h"
 
-#include <QCoreApplication>
-
 namespace brindlecap {
 
 namespace {
-
-struct StoreStatusText {
-    Q_DECLARE_TR_FUNCTIONS(StoreStatus)
-};
 
 const QString availableKey = QStringLiteral("available");
 const QString notFoundKey = QStringLiteral("notFound");
@@ -45,11 +39,11 @@ const StoreListing *StoreStatus::listing() const
 QString StoreStatus::displayText() const
 {
     if (std::holds_alternative<Available>(value))
-        return StoreStatusText::tr("Available");
+        return QStringLiteral("Available");
     if (const auto *notFound = std::get_if<NotFound>(&value))
-        return StoreStatusText::tr("Not on App Store (%1)")
-            .arg(notFound->checkedStorefronts.join(QStringLiteral(", ")));
-    return StoreStatusText::tr("Not checked");
+        return QStringLiteral("Not on App Store (") + notFound->checkedStorefronts.join(QStringLiteral(", "))
+            + u')';
+    return QStringLiteral("Not checked");
 }
 
 StoreStatus StoreStatus::fromJson(const QJsonValue &jsonValue, const QStringList &path)

@@ -16,6 +16,8 @@ namespace brindlecap {
 
 namespace {
 
+const QString notRemovableText = QStringLiteral("iOS does not allow removing this app.");
+
 std::optional<AppRow> firstRow(const QList<AppRow> &rows, const QString &bundleID)
 {
     const auto found =
@@ -75,7 +77,7 @@ QCoro::Task<QList<DeleteOutcome>> DeleteController::run(QStringList bundleIDs, s
         state.updateDeleteProgress([&name](DeleteProgress &progress) { progress.current = name; });
 
         if (confirmed && !confirmed->app.isRemovable) {
-            outcomes.append(DeleteOutcome{bundleID, name, AppState::tr("iOS does not allow removing this app.")});
+            outcomes.append(DeleteOutcome{bundleID, name, notRemovableText});
         } else {
             std::exception_ptr failure;
             try {

@@ -80,23 +80,22 @@ std::optional<QString> AppState::statusLine() const
 {
     if (!m_lastRefresh)
         return std::nullopt;
-    QStringList parts{tr("Updated %1").arg(shortTimeFormatter().string(*m_lastRefresh))};
+    QStringList parts{QStringLiteral("Updated ") + shortTimeFormatter().string(*m_lastRefresh)};
     // Sizes measured in the same run as the rows are not worth a mention.
     if (m_sizesMeasuredAt && m_sizesMeasuredAt->msecsTo(*m_lastRefresh) > 60000)
-        parts.append(tr("sizes from %1").arg(relativeDateFormatter().string(*m_sizesMeasuredAt, now())));
-    const QString country = effectiveStorefront().toUpper();
+        parts.append(QStringLiteral("sizes from ") + relativeDateFormatter().string(*m_sizesMeasuredAt, now()));
+    QString storefront = QStringLiteral("storefront ") + effectiveStorefront().toUpper();
     if (m_settings.followDeviceStorefront && m_deviceStorefront) {
-        QString source = tr("device");
+        QString source = QStringLiteral("device");
         for (const DeviceDescriptor &device : devices()) {
             if (device.id == m_selectedDeviceID) {
                 source = deviceNoun(device);
                 break;
             }
         }
-        parts.append(tr("storefront %1 (from %2)").arg(country, source));
-    } else {
-        parts.append(tr("storefront %1").arg(country));
+        storefront += QStringLiteral(" (from ") + source + u')';
     }
+    parts.append(storefront);
     return parts.join(QStringLiteral(" \u00B7 "));
 }
 

@@ -36,8 +36,8 @@ QHash<QString, AppSizes> onlyInstalled(QHash<QString, AppSizes> sizes, const QSe
 QString measuringText(qint64 done, qint64 total)
 {
     if (total <= sizeChunk)
-        return AppState::tr("Measuring sizes\u2026");
-    return AppState::tr("Measuring sizes\u2026 %1 of %2").arg(done).arg(total);
+        return QStringLiteral("Measuring sizes\u2026");
+    return QStringLiteral("Measuring sizes\u2026 %1 of %2").arg(done).arg(total);
 }
 
 } // namespace
@@ -123,7 +123,7 @@ QCoro::Task<bool> RefreshController::read(std::shared_ptr<RefreshRun> run)
         sink->breadcrumb(Breadcrumb::refreshStarted);
     if (isCurrent(run->generation))
         state.setBanner(std::nullopt);
-    state.setProgressMessage(AppState::tr("Reading apps from %1\u2026").arg(run->provider->descriptor().name));
+    state.setProgressMessage(QStringLiteral("Reading apps from ") + run->provider->descriptor().name + u'\u2026');
 
     // What earlier runs saved lands before this one reads, so the files on
     // disk never lag behind a newer read.
@@ -186,7 +186,7 @@ QCoro::Task<bool> RefreshController::lookUp(std::shared_ptr<RefreshRun> run)
     if (!state.m_settings.checkAppStore)
         co_return true;
 
-    state.setProgressMessage(AppState::tr("Checking the App Store\u2026"));
+    state.setProgressMessage(QStringLiteral("Checking the App Store\u2026"));
     QHash<QString, InstalledApp> installed;
     QStringList candidates;
     for (const InstalledApp &app : std::as_const(run->apps)) {

@@ -4,22 +4,12 @@
 #include "mobile_device_error.h"
 #include "telemetry_sink.h"
 
-#include <QCoreApplication>
-
 namespace brindlecap {
-
-namespace {
-
-struct ErrorText {
-    Q_DECLARE_TR_FUNCTIONS(UserFacingMessage)
-};
-
-} // namespace
 
 QString userFacingMessage(const std::exception_ptr &error)
 {
     if (!error)
-        return ErrorText::tr("Unknown error");
+        return QStringLiteral("Unknown error");
     try {
         std::rethrow_exception(error);
     } catch (const MobileDeviceError &deviceError) {
@@ -29,7 +19,7 @@ QString userFacingMessage(const std::exception_ptr &error)
     } catch (const std::exception &other) {
         return QString::fromUtf8(other.what());
     } catch (...) {
-        return ErrorText::tr("Unknown error");
+        return QStringLiteral("Unknown error");
     }
 }
 

@@ -71,7 +71,7 @@ TEST(Translations, EveryCountedTextOfTheSourcesHasEnglishForms)
         const QString one = english.translate(context.constData(), text.source.constData(), comment, 1);
         const QString two = english.translate(context.constData(), text.source.constData(), comment, 2);
         SCOPED_TRACE(text.context.toStdString() + " / " + text.source.toStdString());
-        EXPECT_FALSE(one.isEmpty());
+        EXPECT_FALSE(one.isEmpty()) << "no English forms: refresh the .ts as the README's For developers says";
         EXPECT_FALSE(two.isEmpty());
         EXPECT_NE(one, two);
     }

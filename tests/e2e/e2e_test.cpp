@@ -675,7 +675,8 @@ protected:
         EXPECT_EQ(shown.object(), (QJsonObject{{"windowTitle", ""},
                                                {"device", "alpha"},
                                                {"rows", QJsonArray{"Alpha", "Beta", "Gamma"}},
-                                               {"exportEnabled", true}}))
+                                               {"exportEnabled", true},
+                                               {"deleteAction", "Delete app"}}))
             << outcome.out.toStdString();
     }
 };

@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 
 namespace brindlecap {
@@ -65,6 +66,19 @@ bool exportEnabled(const MainWindow &window)
     return false;
 }
 
+// Counted with tr()'s plural forms: it reads "Delete app" only when the
+// program has installed its English translation.
+QString deleteActionText(const MainWindow &window)
+{
+    for (const QToolBar *toolbar : window.findChildren<QToolBar *>()) {
+        for (const QAction *action : toolbar->actions()) {
+            if (action->property("symbol").toString() == QLatin1String("trash"))
+                return action->text();
+        }
+    }
+    return QString();
+}
+
 bool refreshEnded(const MainWindow &window)
 {
     const auto *subtitle = window.findChild<QLabel *>(QStringLiteral("subtitle"));
@@ -79,6 +93,7 @@ void report(const MainWindow &window)
         {QStringLiteral("device"), switcher ? switcher->text() : QString()},
         {QStringLiteral("rows"), QJsonArray::fromStringList(shownNames(window.table()))},
         {QStringLiteral("exportEnabled"), exportEnabled(window)},
+        {QStringLiteral("deleteAction"), deleteActionText(window)},
     };
     writeStandardOutput(QJsonDocument(shown).toJson(QJsonDocument::Compact) + '\n');
 }

@@ -4,7 +4,6 @@
 #include "mobile_device.h"
 #include "mobile_device_error.h"
 
-#include <QCoreApplication>
 #include <QVariantMap>
 
 #include <sys/socket.h>
@@ -16,10 +15,6 @@
 namespace brindlecap {
 
 namespace {
-
-struct PairingText {
-    Q_DECLARE_TR_FUNCTIONS(DeviceSession)
-};
 
 constexpr quint32 pairingPending = 0xe8000096;
 constexpr quint32 pairingTimedOut = 0xe800000c;
@@ -47,7 +42,7 @@ void notify(const DeviceStatusHandler &handler, std::optional<QString> text)
 void pair(const MobileDevice &md, DeviceRef device, const QString &noun, const DeviceStatusHandler &handler,
           const PairingSleep &sleep)
 {
-    notify(handler, PairingText::tr("Tap Trust on your %1\u2026").arg(noun));
+    notify(handler, QStringLiteral("Tap Trust on your ") + noun + QChar(0x2026));
     for (int attempt = 0; attempt < maxPairingAttempts; ++attempt) {
         const quint32 status = md.pair(device.raw);
         if (status == 0) {
@@ -65,7 +60,8 @@ void pair(const MobileDevice &md, DeviceRef device, const QString &noun, const D
             realPairingSleep(pairingRetrySeconds);
     }
     const MobileDeviceError timedOut(pairingTimedOut, QStringLiteral("kAMDPairingTimedOut"),
-                                     PairingText::tr("The %1 did not answer the Trust prompt in time.").arg(noun));
+                                     QStringLiteral("The ") + noun
+                                         + QStringLiteral(" did not answer the Trust prompt in time."));
     notify(handler, std::nullopt);
     disconnectAndThrow(md, device, timedOut);
 }

@@ -4,7 +4,6 @@
 #include "mobile_device_error.h"
 #include "platform_paths.h"
 
-#include <QCoreApplication>
 #include <QFile>
 
 #include <dlfcn.h>
@@ -12,11 +11,6 @@
 namespace brindlecap {
 
 namespace {
-
-// What the user can do about a device's answer.
-struct AdviceText {
-    Q_DECLARE_TR_FUNCTIONS(MobileDevice)
-};
 
 QString loaderError()
 {
@@ -91,29 +85,29 @@ std::optional<QString> MobileDevice::friendlyMessage(quint32 code)
     case 0xe800000b:
     case 0xe800006b:
     case 0xe8000084:
-        return AdviceText::tr("The iPhone was disconnected. Reconnect it and refresh.");
+        return QStringLiteral("The iPhone was disconnected. Reconnect it and refresh.");
     case 0xe800001c:
     case 0xe8000025:
     case 0xe800005c:
-        return AdviceText::tr("Tap Trust on your iPhone when it asks whether to trust this computer, then refresh.");
+        return QStringLiteral("Tap Trust on your iPhone when it asks whether to trust this computer, then refresh.");
     case 0xe8000083:
     case 0xe800009a:
     case 0xe800009b:
-        return AdviceText::tr("A management profile on the iPhone prohibits this.");
+        return QStringLiteral("A management profile on the iPhone prohibits this.");
     case 0xe8000016:
     case 0xe800001a:
     case 0xe80000e2:
-        return AdviceText::tr("Unlock your iPhone and try again.");
+        return QStringLiteral("Unlock your iPhone and try again.");
     case 0xe8000082:
-        return AdviceText::tr("Pairing only works over USB. Connect the iPhone with a cable.");
+        return QStringLiteral("Pairing only works over USB. Connect the iPhone with a cable.");
     case 0xe8000095:
-        return AdviceText::tr("You tapped Don't Trust on the iPhone. Reconnect the cable to try again.");
+        return QStringLiteral("You tapped Don't Trust on the iPhone. Reconnect the cable to try again.");
     case 0xe8000096:
-        return AdviceText::tr("Waiting for you to tap Trust on your iPhone\u2026");
+        return QStringLiteral("Waiting for you to tap Trust on your iPhone\u2026");
     case 0xe8000098:
-        return AdviceText::tr("iOS does not allow removing this app.");
+        return QStringLiteral("iOS does not allow removing this app.");
     case 0xe8000081:
-        return AdviceText::tr("Unlock your iPhone once after restarting it, then try again.");
+        return QStringLiteral("Unlock your iPhone once after restarting it, then try again.");
     default:
         return std::nullopt;
     }

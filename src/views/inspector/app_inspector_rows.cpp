@@ -42,15 +42,14 @@ QList<InspectorRow> appStoreSection(const AppRow &row)
         return listing ? listing->*member : std::nullopt;
     };
     return {
-        InspectorRow::section(AppInspector::tr("App Store"), true),
-        InspectorRow::plain(AppInspector::tr("Status"), row.store.displayText()),
-        InspectorRow::plain(AppInspector::tr("Version"), orPlaceholder(fromListing(&StoreListing::version))),
-        InspectorRow::plain(AppInspector::tr("Latest release"),
+        InspectorRow::section(QStringLiteral("App Store"), true),
+        InspectorRow::plain(QStringLiteral("Status"), row.store.displayText()),
+        InspectorRow::plain(QStringLiteral("Version"), orPlaceholder(fromListing(&StoreListing::version))),
+        InspectorRow::plain(QStringLiteral("Latest release"),
                             dateOrPlaceholder(fromListing(&StoreListing::currentVersionReleaseDate))),
-        InspectorRow::plain(AppInspector::tr("First released"), dateOrPlaceholder(releaseDate(row))),
-        InspectorRow::plain(AppInspector::tr("Developer"), orPlaceholder(fromListing(&StoreListing::sellerName))),
-        InspectorRow::plain(AppInspector::tr("Download size"),
-                            bytesOrPlaceholder(fromListing(&StoreListing::fileSizeBytes))),
+        InspectorRow::plain(QStringLiteral("First released"), dateOrPlaceholder(releaseDate(row))),
+        InspectorRow::plain(QStringLiteral("Developer"), orPlaceholder(fromListing(&StoreListing::sellerName))),
+        InspectorRow::plain(QStringLiteral("Download size"), bytesOrPlaceholder(fromListing(&StoreListing::fileSizeBytes))),
     };
 }
 
@@ -60,19 +59,16 @@ QList<InspectorRow> deviceSection(const AppRow &row, const std::optional<DeviceD
     const std::optional<AppSizes> &sizes = app.sizes;
     return {
         InspectorRow::section(AppInspector::deviceSectionTitle(device)),
-        InspectorRow::plain(AppInspector::tr("Version"), orPlaceholder(app.version)),
-        InspectorRow::plain(AppInspector::tr("App size"),
-                            bytesOrPlaceholder(sizes ? sizes->staticBytes : std::nullopt)),
-        InspectorRow::plain(AppInspector::tr("Data size"),
-                            bytesOrPlaceholder(sizes ? sizes->dynamicBytes : std::nullopt)),
-        InspectorRow::plain(AppInspector::tr("Source"), sourceLabel(row)),
-        InspectorRow::plain(AppInspector::tr("Minimum iOS"), orPlaceholder(app.minimumOS)),
-        InspectorRow::plain(AppInspector::tr("Install order"), numberOrDash(app.sequenceNumber)),
-        InspectorRow::plain(AppInspector::tr("Offloaded"),
-                            app.isOffloaded ? AppInspector::tr("Yes") : AppInspector::tr("No")),
-        InspectorRow::withTooltip(AppInspector::tr("Location"), app.homeScreen ? app.homeScreen->label() : dash,
+        InspectorRow::plain(QStringLiteral("Version"), orPlaceholder(app.version)),
+        InspectorRow::plain(QStringLiteral("App size"), bytesOrPlaceholder(sizes ? sizes->staticBytes : std::nullopt)),
+        InspectorRow::plain(QStringLiteral("Data size"), bytesOrPlaceholder(sizes ? sizes->dynamicBytes : std::nullopt)),
+        InspectorRow::plain(QStringLiteral("Source"), sourceLabel(row)),
+        InspectorRow::plain(QStringLiteral("Minimum iOS"), orPlaceholder(app.minimumOS)),
+        InspectorRow::plain(QStringLiteral("Install order"), numberOrDash(app.sequenceNumber)),
+        InspectorRow::plain(QStringLiteral("Offloaded"), app.isOffloaded ? QStringLiteral("Yes") : QStringLiteral("No")),
+        InspectorRow::withTooltip(QStringLiteral("Location"), app.homeScreen ? app.homeScreen->label() : dash,
                                   homeScreenTooltip(app.homeScreen)),
-        InspectorRow::plain(AppInspector::tr("First seen by Brindlecap"),
+        InspectorRow::plain(QStringLiteral("First seen by Brindlecap"),
                             dateOrPlaceholder(row.history ? std::optional(row.history->firstSeen) : std::nullopt)),
     };
 }
@@ -82,27 +78,25 @@ QList<InspectorRow> purchaseSection(const AppRow &row)
     const std::optional<ITunesInfo> &record = row.app.iTunes;
     const std::optional<QString> storefront = storefrontName(row);
     return {
-        InspectorRow::section(AppInspector::tr("Purchase")),
-        InspectorRow::plain(AppInspector::tr("First purchased"),
-                            dateOrPlaceholder(record ? record->purchaseDate : std::nullopt)),
-        InspectorRow::plain(AppInspector::tr("Bought from"),
-                            storefront ? AppInspector::tr("%1 App Store").arg(*storefront) : dash),
+        InspectorRow::section(QStringLiteral("Purchase")),
+        InspectorRow::plain(QStringLiteral("First purchased"), dateOrPlaceholder(record ? record->purchaseDate : std::nullopt)),
+        InspectorRow::plain(QStringLiteral("Bought from"),
+                            storefront ? *storefront + QStringLiteral(" App Store") : dash),
     };
 }
 
 InspectorRow fileSharingRow(const AppCapabilities &caps)
 {
-    const QString tooltip =
-        !caps.fileSharing             ? AppInspector::tr("Its Documents folder is not shared")
-        : caps.opensDocumentsInPlace ? AppInspector::tr("Its Documents folder shows in the Files app and in Finder")
-                                     : AppInspector::tr("Its Documents folder shows in Finder, not in the Files app");
-    return InspectorRow::withTooltip(AppInspector::tr("File sharing"), fileSharingSummary(caps), tooltip);
+    const QString tooltip = !caps.fileSharing ? QStringLiteral("Its Documents folder is not shared")
+        : caps.opensDocumentsInPlace          ? QStringLiteral("Its Documents folder shows in the Files app and in Finder")
+                                              : QStringLiteral("Its Documents folder shows in Finder, not in the Files app");
+    return InspectorRow::withTooltip(QStringLiteral("File sharing"), fileSharingSummary(caps), tooltip);
 }
 
 QList<InspectorRow> promptRows(const AppCapabilities &caps)
 {
     if (caps.privacyPrompts.isEmpty())
-        return {InspectorRow::plain(AppInspector::tr("Prompts"), AppInspector::tr("None declared"))};
+        return {InspectorRow::plain(QStringLiteral("Prompts"), QStringLiteral("None declared"))};
     QList<InspectorRow> rows;
     for (const auto &prompt : caps.privacyPrompts)
         rows.append(InspectorRow::withTooltip(label(prompt), prompt.reason.isEmpty() ? dash : prompt.reason,
@@ -115,10 +109,10 @@ QList<InspectorRow> promptRows(const AppCapabilities &caps)
 QString AppInspector::deviceSectionTitle(const std::optional<DeviceDescriptor> &device)
 {
     if (device && device->kind == DeviceKind::simulator)
-        return tr("In this simulator");
+        return QStringLiteral("In this simulator");
     if (device && isIPad(*device))
-        return tr("On this iPad");
-    return tr("On this iPhone");
+        return QStringLiteral("On this iPad");
+    return QStringLiteral("On this iPhone");
 }
 
 QList<InspectorRow> AppInspector::detailRows(const AppRow &row, const std::optional<DeviceDescriptor> &device,
@@ -135,20 +129,20 @@ QList<InspectorRow> AppInspector::detailRows(const AppRow &row, const std::optio
 QList<InspectorRow> AppInspector::capabilitySections(const AppCapabilities &caps, std::optional<bool> onIPad)
 {
     QList<InspectorRow> rows = {
-        InspectorRow::section(tr("Capabilities")),
-        InspectorRow::withTooltip(tr("Background"), backgroundModesSummary(caps).value_or(tr("None")),
-                                  tr("Background modes the app declares")),
-        InspectorRow::plain(tr("Push notifications"), pushSummary(caps)),
-        InspectorRow::plain(tr("iCloud"), iCloudSummary(caps)),
-        InspectorRow::plain(tr("App groups"),
-                            caps.appGroups.isEmpty() ? tr("None") : caps.appGroups.join(u'\n')),
-        InspectorRow::plain(tr("Runs on"), orPlaceholder(deviceFamiliesSummary(caps, onIPad))),
+        InspectorRow::section(QStringLiteral("Capabilities")),
+        InspectorRow::withTooltip(QStringLiteral("Background"), backgroundModesSummary(caps).value_or(QStringLiteral("None")),
+                                  QStringLiteral("Background modes the app declares")),
+        InspectorRow::plain(QStringLiteral("Push notifications"), pushSummary(caps)),
+        InspectorRow::plain(QStringLiteral("iCloud"), iCloudSummary(caps)),
+        InspectorRow::plain(QStringLiteral("App groups"),
+                            caps.appGroups.isEmpty() ? QStringLiteral("None") : caps.appGroups.join(u'\n')),
+        InspectorRow::plain(QStringLiteral("Runs on"), orPlaceholder(deviceFamiliesSummary(caps, onIPad))),
         fileSharingRow(caps),
-        InspectorRow::withTooltip(tr("URL schemes"), urlSchemesSummary(caps).value_or(tr("None")),
+        InspectorRow::withTooltip(QStringLiteral("URL schemes"), urlSchemesSummary(caps).value_or(QStringLiteral("None")),
                                   caps.urlSchemes.join(QStringLiteral(", "))),
-        InspectorRow::withTooltip(tr("Insecure HTTP"), transportSecuritySummary(caps),
+        InspectorRow::withTooltip(QStringLiteral("Insecure HTTP"), transportSecuritySummary(caps),
                                   insecureHTTPTooltip(caps.transportSecurity, DomainLayout::commas)),
-        InspectorRow::section(tr("Can ask for")),
+        InspectorRow::section(QStringLiteral("Can ask for")),
     };
     rows += promptRows(caps);
     return rows;

@@ -3,17 +3,7 @@
 #include "date_formatters.h"
 #include "format_file_bytes.h"
 
-#include <QCoreApplication>
-
 namespace brindlecap {
-
-namespace {
-
-struct CellText {
-    Q_DECLARE_TR_FUNCTIONS(CellText)
-};
-
-} // namespace
 
 QString placeholderText()
 {
@@ -43,22 +33,22 @@ QString bytesOrPlaceholder(const std::optional<qint64> &bytes)
 QString homeScreenTooltip(const std::optional<HomeScreenLocation> &location)
 {
     if (!location)
-        return CellText::tr("The Home Screen layout could not be read");
+        return QStringLiteral("The Home Screen layout could not be read");
     if (location->place == HomeScreenLocation::Place::appLibrary)
-        return CellText::tr("Removed from the Home Screen, still installed: find it in the App Library or by "
-                            "searching");
-    return CellText::tr("Where its icon is on the Home Screen");
+        return QStringLiteral("Removed from the Home Screen, still installed: find it in the App Library or by "
+                              "searching");
+    return QStringLiteral("Where its icon is on the Home Screen");
 }
 
 QString insecureHTTPTooltip(const AppCapabilities::TransportSecurity &security, DomainLayout layout)
 {
     if (security.allowsArbitraryLoads)
-        return CellText::tr("App Transport Security is off: plain HTTP to any server");
+        return QStringLiteral("App Transport Security is off: plain HTTP to any server");
     if (security.insecureDomains.isEmpty())
-        return CellText::tr("HTTPS only");
+        return QStringLiteral("HTTPS only");
     if (layout == DomainLayout::lines)
-        return CellText::tr("Plain HTTP allowed for:\n%1").arg(security.insecureDomains.join(QLatin1Char('\n')));
-    return CellText::tr("Plain HTTP allowed for %1").arg(security.insecureDomains.join(QStringLiteral(", ")));
+        return QStringLiteral("Plain HTTP allowed for:\n") + security.insecureDomains.join(QLatin1Char('\n'));
+    return QStringLiteral("Plain HTTP allowed for ") + security.insecureDomains.join(QStringLiteral(", "));
 }
 
 } // namespace brindlecap

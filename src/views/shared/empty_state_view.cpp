@@ -21,13 +21,14 @@ struct EmptyStateText {
     Q_DECLARE_TR_FUNCTIONS(EmptyStateView)
 };
 
-// Kept as written: the text names Macs, which the reader may well own.
-QString noDeviceFallback()
+// Shown as written: the text names Macs, which the reader may well own.
+const QString &noDeviceFallback()
 {
-    return EmptyStateText::tr(
+    static const QString text = QStringLiteral(
         "Connect an iPhone or iPad with a USB cable, unlock it, and tap Trust when it asks. On Apple silicon Macs "
         "also allow the accessory when macOS asks. Booted iOS Simulators appear automatically. The window title "
         "lists every device and switches between them.");
+    return text;
 }
 
 } // namespace

@@ -24,17 +24,17 @@ QString statusBadgeText(Staleness status)
 {
     switch (status) {
     case Staleness::ok:
-        return StatusBadge::tr("Up to date");
+        return QStringLiteral("Up to date");
     case Staleness::updateAvailable:
-        return StatusBadge::tr("Update available");
+        return QStringLiteral("Update available");
     case Staleness::stale:
-        return StatusBadge::tr("Stale");
+        return QStringLiteral("Stale");
     case Staleness::abandoned:
-        return StatusBadge::tr("Abandoned");
+        return QStringLiteral("Abandoned");
     case Staleness::offloaded:
-        return StatusBadge::tr("Offloaded");
+        return QStringLiteral("Offloaded");
     case Staleness::notOnStore:
-        return StatusBadge::tr("Not on App Store");
+        return QStringLiteral("Not on App Store");
     }
     Q_UNREACHABLE();
 }

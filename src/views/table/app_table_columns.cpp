@@ -51,17 +51,17 @@ constexpr auto trailing = Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter);
 QString purchaseTooltip(const AppRow &row)
 {
     if (row.app.iTunes && row.app.iTunes->purchaseDate)
-        return AppTableText::tr("First purchased with this Apple ID on %1, on any device \u2014 not when it was "
-                                "installed on this phone.")
-            .arg(mediumDateTimeFormatter().string(*row.app.iTunes->purchaseDate));
-    return AppTableText::tr("No purchase record: not from the App Store, or a simulator.");
+        return QStringLiteral("First purchased with this Apple ID on ")
+            + mediumDateTimeFormatter().string(*row.app.iTunes->purchaseDate)
+            + QStringLiteral(", on any device \u2014 not when it was installed on this phone.");
+    return QStringLiteral("No purchase record: not from the App Store, or a simulator.");
 }
 
 QString permissionsTooltip(const AppRow &row)
 {
     const AppCapabilities *caps = capabilities(row);
     if (!caps || caps->privacyPrompts.isEmpty())
-        return AppTableText::tr("No permission prompts declared");
+        return QStringLiteral("No permission prompts declared");
     QStringList lines;
     for (const AppCapabilities::PrivacyPrompt &prompt : caps->privacyPrompts)
         lines << label(prompt) + QStringLiteral(": ") + prompt.reason;

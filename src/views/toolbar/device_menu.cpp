@@ -59,7 +59,7 @@ void DeviceMenu::sync()
     if (devices.isEmpty()) {
         const std::optional<QString> reason = m_env.state->registry()->usbUnavailableReason();
         // Both texts are shown as they are: the reason comes from the system.
-        QAction *none = addAction(escapeMnemonic(reason.value_or(tr("No iPhone, iPad or booted simulator"))));
+        QAction *none = addAction(escapeMnemonic(reason.value_or(QStringLiteral("No iPhone, iPad or booted simulator"))));
         none->setEnabled(false);
         return;
     }

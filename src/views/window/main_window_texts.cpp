@@ -28,10 +28,9 @@ QString deleteFinishedMessage(const QList<DeleteOutcome> &outcomes)
     const qsizetype total = outcomes.size();
     if (failures.isEmpty())
         return MainWindowText::tr("Deleted %n app(s).", nullptr, numerusCount(total));
-    // The errors' own texts follow as they came, one a line.
-    return MainWindowText::tr("Deleted %1, failed %2:")
-               .arg(QString::number(total - failures.size()), QString::number(failures.size()))
-           + u'\n' + failures.join(u'\n');
+    // Built from the errors' own texts, so not translated.
+    return QStringLiteral("Deleted ") + QString::number(total - failures.size()) + QStringLiteral(", failed ")
+           + QString::number(failures.size()) + QStringLiteral(":\n") + failures.join(u'\n');
 }
 
 QString deleteActionText(qsizetype selectedCount)

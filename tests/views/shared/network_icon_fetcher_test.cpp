@@ -24,6 +24,17 @@ const QByteArray &smallPng()
     return png;
 }
 
+// A readable image on this machine that no fetch may reach; its path, or
+// none when it could not be written.
+QString writeLocalImage(const QTemporaryDir &dir)
+{
+    const QString path = dir.filePath(QStringLiteral("secret.png"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(smallPng()) != smallPng().size())
+        return {};
+    return path;
+}
+
 struct FetchCase {
     std::string name;
     // The answer; the server's URL for "/icon.png" is fetched.
@@ -44,11 +55,8 @@ TEST_P(NetworkFetch, GivesTheBodyOnlyForASmallSuccess)
 {
     const FetchCase &c = GetParam();
     QTemporaryDir dir;
-    const QString localFile = dir.filePath(QStringLiteral("secret.png"));
-    QFile file(localFile);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(smallPng());
-    file.close();
+    const QString localFile = writeLocalImage(dir);
+    ASSERT_FALSE(localFile.isEmpty());
 
     LoopbackHttpServer server;
     server.enqueue(c.answer(localFile));
@@ -89,11 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(NetworkFetch, NeverOpensALocalFile)
 {
     QTemporaryDir dir;
-    const QString localFile = dir.filePath(QStringLiteral("secret.png"));
-    QFile file(localFile);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(smallPng());
-    file.close();
+    const QString localFile = writeLocalImage(dir);
+    ASSERT_FALSE(localFile.isEmpty());
 
     LoopbackHttpServer server;
     NetworkIconFetcher fetcher(nullptr, 300ms, 1024);
