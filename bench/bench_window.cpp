@@ -17,6 +17,7 @@
 #include "main_window.h"
 #include "measured_sizes_cache.h"
 #include "pin_test_environment.h"
+#include "refresh_controller.h"
 #include "translations.h"
 
 #include <QApplication>
@@ -581,7 +582,9 @@ int memoryChild(int argc, char **argv, int n)
         WindowHarness harness(n);
         if (!harness.ok && n > 0)
             return 1;
-        spinUntil([] { return false; }, 200);
+        // What the user has once the window is quiet: the memory freed on
+        // the way is handed back after the state has been idle a while.
+        spinUntil([] { return false; }, int(RefreshController::idleTrimDelay.count()) + 300);
         QFile status(QStringLiteral("/proc/self/status"));
         qint64 rss = 0;
         if (status.open(QIODevice::ReadOnly)) {

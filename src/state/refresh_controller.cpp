@@ -16,6 +16,9 @@ namespace brindlecap {
 RefreshController::RefreshController(AppState &state)
     : m_state(state)
 {
+    m_idleTrim.setSingleShot(true);
+    m_idleTrim.setInterval(idleTrimDelay);
+    QObject::connect(&m_idleTrim, &QTimer::timeout, &m_idleTrim, &returnFreedMemory);
 }
 
 void RefreshController::supersede()
@@ -69,9 +72,10 @@ void RefreshController::endRun()
     if (m_inFlight == 0) {
         m_state.setIsLoading(false);
         m_state.setProgressMessage(std::nullopt);
-        // The rows built and dropped on the way are freed by now; posted, so
-        // the window paints first.
-        QTimer::singleShot(0, &m_state, &returnFreedMemory);
+        // The rows built and dropped on the way are freed by now. Started
+        // again by every run that ends, and stopped by every run that
+        // begins, so the trim comes once things are quiet.
+        m_idleTrim.start();
     }
 }
 

@@ -5,7 +5,9 @@
 #include <QCoro/QCoroTask>
 #include <QSet>
 #include <QString>
+#include <QTimer>
 
+#include <chrono>
 #include <exception>
 #include <memory>
 
@@ -28,6 +30,12 @@ class RefreshController
 {
 public:
     explicit RefreshController(AppState &state);
+
+    // How long the state stays without a run before the memory freed on the
+    // way goes back to the system. Pages handed back are faulted in again
+    // by the next run, a few tens of milliseconds at thousands of apps, so
+    // runs that follow each other closely keep them.
+    static constexpr std::chrono::milliseconds idleTrimDelay{2000};
 
     // Supersedes the running refresh and posts a new one; returns at once.
     void refresh(RefreshMode mode);
@@ -81,6 +89,7 @@ private:
     qint64 m_runsAsked = 0;
     qint64 m_runsBegun = 0;
     QSet<QString> m_reportedDevices;
+    QTimer m_idleTrim;
 };
 
 } // namespace brindlecap

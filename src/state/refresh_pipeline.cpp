@@ -63,6 +63,7 @@ struct RefreshRun {
 QCoro::Task<void> RefreshController::perform(qint64 generation, RefreshMode mode, CancellationToken token)
 {
     ++m_inFlight;
+    m_idleTrim.stop();
     m_state.setIsLoading(true);
 
     auto run = std::make_shared<RefreshRun>();
