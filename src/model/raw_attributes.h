@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <initializer_list>
+#include <iterator>
 #include <utility>
 
 namespace brindlecap {
@@ -22,7 +23,7 @@ public:
     class const_iterator
     {
     public:
-        using iterator_category = std::random_access_iterator_tag;
+        using iterator_category = std::bidirectional_iterator_tag;
         using value_type = QString;
         using difference_type = qsizetype;
         using pointer = const QString *;
@@ -50,6 +51,12 @@ public:
         {
             --m_index;
             return *this;
+        }
+        const_iterator operator--(int)
+        {
+            const_iterator before = *this;
+            --m_index;
+            return before;
         }
         bool operator==(const const_iterator &other) const = default;
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <vector>
 
 using namespace brindlecap;
@@ -87,6 +88,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, RawAttributesInserts, testing::ValuesIn(insertCa
                                  name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
                              return name;
                          });
+
+// Standard algorithms pick their steps by the category an iterator claims.
+static_assert(std::bidirectional_iterator<RawAttributes::const_iterator>);
+
+TEST(RawAttributes, WalksBackwardsInNameOrder)
+{
+    const RawAttributes attributes{{QStringLiteral("b"), QStringLiteral("2")}, {QStringLiteral("a"), QStringLiteral("1")}};
+    QStringList texts;
+    for (auto it = std::make_reverse_iterator(attributes.end()); it != std::make_reverse_iterator(attributes.begin()); ++it)
+        texts.append(*it);
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("2"), QStringLiteral("1")}));
+}
 
 TEST(RawAttributes, SubscriptAddsAnEmptyTextOrChangesTheOneThere)
 {
