@@ -67,6 +67,18 @@ QNetworkReply::NetworkError errorOfStatus(int status)
     }
 }
 
+// Qt can end a reply whose connection closed part-way through its body as
+// though it were whole, leaving only the status behind (seen with 404 and
+// 500 under load): the bytes missing against Content-Length show the break.
+// (Qt drops that header when it decompresses a body, as it counts the
+// compressed bytes.)
+bool fellShortOfItsLength(const QNetworkReply &reply, qsizetype received)
+{
+    bool known = false;
+    const qlonglong promised = reply.header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+    return known && received < promised;
+}
+
 struct DeleteLater {
     void operator()(QObject *object) const { object->deleteLater(); }
 };
@@ -116,7 +128,10 @@ QCoro::Task<HTTPResponse> URLSessionHTTPClient::get(QUrl url, CancellationToken 
             status.toInt() < 400 ? QNetworkReply::NoError : errorOfStatus(status.toInt());
         if (reply->error() != expected)
             throw HTTPError(reply->errorString());
-        co_return HTTPResponse{reply->readAll(), status.toInt()};
+        QByteArray body = reply->readAll();
+        if (fellShortOfItsLength(*reply, body.size()))
+            throw HTTPError(QStringLiteral("The connection closed before the whole answer arrived."));
+        co_return HTTPResponse{std::move(body), status.toInt()};
     }
     if (reply->error() != QNetworkReply::NoError)
         throw HTTPError(reply->errorString());

@@ -222,6 +222,15 @@ QByteArray gzipHeadOf(int status, const QByteArray &reason)
         + "\r\nContent-Encoding: gzip\r\nContent-Length: 12\r\nConnection: close\r\n\r\n";
 }
 
+// A whole answer of two bytes, sent deflated: its Content-Length counts the
+// longer compressed form.
+QByteArray deflatedOk()
+{
+    const QByteArray zlibStream = qCompress("ok").mid(4); // qCompress puts the length first
+    return "HTTP/1.1 200 OK\r\nContent-Encoding: deflate\r\nContent-Length: " + QByteArray::number(zlibStream.size())
+        + "\r\nConnection: close\r\n\r\n" + zlibStream;
+}
+
 const QByteArray headOf100 = headOf(200, "OK");
 const QByteArray twelveBytes = "twelve bytes";
 
@@ -245,7 +254,9 @@ INSTANTIATE_TEST_SUITE_P(
                         false, false, 60s, std::nullopt, {}},
         BrokenAnswerRow{"a whole 404 is an answer",
                         "HTTP/1.1 404 Not Found\r\nContent-Length: 7\r\nConnection: close\r\n\r\nmissing",
-                        false, false, 60s, 404, "missing"}),
+                        false, false, 60s, 404, "missing"},
+        BrokenAnswerRow{"a whole deflated answer, shorter than its length once inflated", deflatedOk(), false, false,
+                        60s, 200, "ok"}),
     [](const auto &info) { return test::caseName(info.param.name, info.index); });
 
 TEST(URLSessionHTTPClientTest, AlreadyCancelledTokenThrowsWithoutSending)
