@@ -35,15 +35,34 @@ bool displayAvailable(int argc, char **argv)
     return false;
 }
 
+[[noreturn]] void sayNoDisplayAndEnd()
+{
+    std::fputs("Brindlecap cannot open its window: no display is available.\n", stderr);
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
+QtMessageHandler qtOwnHandler = nullptr;
+
+// A display that is named but cannot be reached (its server is gone, or the
+// platform chosen is not installed) makes Qt end the process with a fatal
+// message meant for a broken installation, and a core dump. While the
+// application object is made, that fatal message ends the process the way
+// a missing display does; Qt's warnings before it, which name the display,
+// still show.
+void endPlainlyWithoutDisplay(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtFatalMsg)
+        sayNoDisplayAndEnd();
+    qtOwnHandler(type, context, message);
+}
+
 } // namespace
 
 int runWindowApplication(int argc, char **argv, std::function<void()> onStarted)
 {
-    if (!displayAvailable(argc, argv)) {
-        std::fputs("Brindlecap cannot open its window: no display is available.\n", stderr);
-        std::fflush(stderr);
-        std::_Exit(1);
-    }
+    if (!displayAvailable(argc, argv))
+        sayNoDisplayAndEnd();
 
     // Before any QSettings exists: they choose the file every QSettings() uses.
     QCoreApplication::setOrganizationName(QStringLiteral("durmane"));
@@ -56,7 +75,9 @@ int runWindowApplication(int argc, char **argv, std::function<void()> onStarted)
     // its name and icon, by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral("brindlecap"));
 
+    qtOwnHandler = qInstallMessageHandler(endPlainlyWithoutDisplay);
     QApplication app(argc, argv);
+    qInstallMessageHandler(qtOwnHandler);
     installTranslations();
     BrindlecapApplication brindlecap(BrindlecapApplication::Options::production());
     brindlecap.start();

@@ -716,6 +716,40 @@ INSTANTIATE_TEST_SUITE_P(E2E, NoDisplay,
                                            LineCase{"a command without its arguments", {"--dump", "S-BOOT"}, {}}),
                          [](const auto &info) { return caseName(info.param.name, info.index); });
 
+struct DisplayCase {
+    std::string name;
+    QList<QPair<QString, QString>> environment; // set after the display variables are removed
+    friend void PrintTo(const DisplayCase &c, std::ostream *os) { *os << c.name; }
+};
+
+class UnreachableDisplay : public Program, public ::testing::WithParamInterface<DisplayCase> {};
+
+// Qt's own warnings may come first; what ends the process is our line, not
+// an abort.
+TEST_P(UnreachableDisplay, EndsLikeNoDisplayWithoutAborting)
+{
+    QProcessEnvironment env = environment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(name);
+    for (const auto &[name, value] : GetParam().environment)
+        env.insert(name, value);
+
+    const Outcome outcome = runWith({}, env);
+
+    EXPECT_EQ(outcome.status, 1);
+    const QList<QByteArray> lines = outcome.err.trimmed().split('\n');
+    EXPECT_EQ(lines.last(), "Brindlecap cannot open its window: no display is available.")
+        << outcome.err.toStdString();
+    EXPECT_FALSE(outcome.err.contains("Reinstalling")) << outcome.err.toStdString();
+    EXPECT_EQ(outcome.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    E2E, UnreachableDisplay,
+    ::testing::Values(DisplayCase{"an X display with no server", {{"DISPLAY", ":65000"}}},
+                      DisplayCase{"a platform that is not installed", {{"QT_QPA_PLATFORM", "nosuchplatform"}}}),
+    [](const auto &info) { return caseName(info.param.name, info.index); });
+
 // --- a settings file that is no file of ours ----------------------------------------
 
 enum class SettingsStore { fifo, device, bigFile, linkToFile };
