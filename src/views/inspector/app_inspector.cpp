@@ -4,6 +4,7 @@
 #include "app_state.h"
 #include "disclosure_section.h"
 #include "empty_state_view.h"
+#include "focus_ring.h"
 #include "line_limited_label.h"
 #include "plain_label.h"
 #include "selected_device.h"
@@ -97,6 +98,9 @@ AppInspector::AppInspector(const ViewEnvironment &env, QWidget *parent) : QScrol
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The keys scroll the inspector once it has the focus; without a frame
+    // nothing would show that it has.
+    new FocusRing(this);
 
     AppState *state = m_env.state;
     connect(state, &AppState::selectionChanged, this, &AppInspector::refreshShown);

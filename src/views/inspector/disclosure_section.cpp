@@ -15,8 +15,11 @@ DisclosureSection::DisclosureSection(const QString &title, QWidget *content, QWi
     m_toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_toggle->setText(escapeMnemonic(title));
     m_toggle->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    // A title with an arrow, not a pressed button, while the group is open.
-    m_toggle->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; padding: 2px 0px; }"));
+    // A title with an arrow, not a pressed button, while the group is open;
+    // the border shows only as the keyboard's mark.
+    m_toggle->setStyleSheet(QStringLiteral(
+        "QToolButton { border: 1px solid transparent; border-radius: 3px; background: transparent; padding: 1px 0px; }"
+        "QToolButton:focus { border-color: palette(highlight); }"));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -2,6 +2,7 @@
 // sizes, each tab, the inspector, and the delete sheet before, during and
 // after a delete.
 #include "app_inspector.h"
+#include "app_table.h"
 #include "delete_sheet.h"
 #include "gallery.h"
 #include "gallery_rows.h"
@@ -151,6 +152,42 @@ TEST(GalleryWindows, KeyboardFocusOnAToolbarButton)
         QTest::keyClick(switcher, Qt::Key_Tab);
         ASSERT_NE(QApplication::focusWidget(), nullptr);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        spinFor(100ms);
+        saveScreenOf(window, name);
+    });
+}
+
+// The inspector takes the focus after the table, then its groups' titles.
+TEST(GalleryWindows, KeyboardFocusInTheInspector)
+{
+    shootBothPalettes(QStringLiteral("inspector-focus"), [](const QString &name) {
+        MainScene main;
+        main.fixture.state().setSelection({catalogue::updateAvailable});
+        MainWindow &window = main.show(QSize(1200, 720));
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        AppTable *table = window.table();
+        table->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(spinUntil([table] { return table->hasFocus(); }));
+        QTest::keyClick(table, Qt::Key_Tab);
+        spinFor(100ms);
+        saveScreenOf(window, name);
+    });
+    shootBothPalettes(QStringLiteral("inspector-group-focus"), [](const QString &name) {
+        MainScene main;
+        main.fixture.state().setSelection({catalogue::updateAvailable});
+        MainWindow &window = main.show(QSize(1200, 720));
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        auto *attributes = window.findChild<QWidget *>(QStringLiteral("inspectorAttributes"));
+        ASSERT_NE(attributes, nullptr);
+        auto *inspector = window.findChild<AppInspector *>();
+        inspector->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(spinUntil([inspector] { return inspector->hasFocus(); }));
+        // Tab brings the focused title into view, as a user sees it.
+        for (int i = 0; i < 30 && !attributes->isAncestorOf(QApplication::focusWidget()); ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_TRUE(attributes->isAncestorOf(QApplication::focusWidget()));
         spinFor(100ms);
         saveScreenOf(window, name);
     });

@@ -138,6 +138,35 @@ TEST_F(AppInspectorTest, KeepsToThePaneWidths)
     EXPECT_EQ(inspector->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 }
 
+// The keys scroll the inspector once it has the focus, and the ring is all
+// that shows it has: over the content's edge, whatever content is shown.
+TEST_F(AppInspectorTest, MarksTheKeyboardFocusWithARing)
+{
+    select({catalogue::updateAvailable});
+    inspector->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(inspector.get()));
+    const QColor highlight = inspector->palette().color(QPalette::Highlight);
+    const auto edgeColours = [this] {
+        const QImage image = inspector->grab().toImage();
+        return QList<QColor>{image.pixelColor(0, image.height() / 2), image.pixelColor(image.width() / 2, 0),
+                             image.pixelColor(image.width() / 2, image.height() - 1)};
+    };
+    const QList<QColor> unmarked = edgeColours();
+    for (const QColor &colour : unmarked)
+        ASSERT_NE(colour, highlight);
+
+    inspector->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(spinUntil([this] { return inspector->hasFocus(); }));
+    EXPECT_EQ(edgeColours(), QList<QColor>(3, highlight));
+
+    select({catalogue::stale});
+    EXPECT_EQ(edgeColours(), QList<QColor>(3, highlight)) << "the new content covers the ring";
+
+    inspector->clearFocus();
+    ASSERT_TRUE(spinUntil([this] { return !inspector->hasFocus(); }));
+    EXPECT_EQ(edgeColours(), unmarked);
+}
+
 TEST_F(AppInspectorTest, NothingSelectedShowsOnlyThePlaceholder)
 {
     auto *placeholder = qobject_cast<EmptyStateView *>(inspector->widget());
