@@ -274,12 +274,17 @@ TEST_F(WindowAppTest, ExportOntoAFifoNobodyReadsFailsAtOnceAndTheWindowAnswers)
     const QString fifo = folder.filePath(QStringLiteral("dump.fifo"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     chooseFile = [fifo] { return fifo; };
+    showCatalogueWindow();
+
     // Should the export wait for a reader after all, this one turns up late
-    // and lets it finish, so the test fails instead of hanging.
+    // and lets it finish, so the test fails instead of hanging. It comes only
+    // once the export has had far longer than a refused open takes on a
+    // loaded machine, counted from the export's start, not the window's.
     std::atomic<bool> exportDone = false;
     std::atomic<bool> rescued = false;
     std::thread lateReader([&] {
-        for (int waited = 0; waited < 2000 && !exportDone; waited += 10)
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!exportDone && std::chrono::steady_clock::now() < giveUp)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         if (exportDone)
             return;
@@ -288,8 +293,6 @@ TEST_F(WindowAppTest, ExportOntoAFifoNobodyReadsFailsAtOnceAndTheWindowAnswers)
         if (reading.open(QIODevice::ReadOnly))
             reading.readAll();
     });
-    showCatalogueWindow();
-
     menus().exportDump->trigger();
     exportDone = true;
     lateReader.join();
