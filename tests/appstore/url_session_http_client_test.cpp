@@ -115,7 +115,8 @@ TEST(URLSessionHTTPClientTest, SilentServerTimesOut)
     LoopbackHttpServer server;
     server.enqueue(LoopbackHttpServer::Answer::silence());
 
-    EXPECT_THROW(test::runTask(URLSessionHTTPClient(300ms).get(server.url("/x"), {}), 10s), HTTPError);
+    // Long enough for the request to reach the server on a loaded machine.
+    EXPECT_THROW(test::runTask(URLSessionHTTPClient(2s).get(server.url("/x"), {}), 10s), HTTPError);
     EXPECT_EQ(server.requests().size(), 1);
 }
 

@@ -54,11 +54,14 @@ class FeedTest : public testing::Test
 protected:
     QString settingsPath() const { return folder.filePath(QStringLiteral("settings.ini")); }
 
+    // The time-out is long enough that no loaded machine reaches it while
+    // the server answers; only a test of a silent server passes a shorter one.
     std::unique_ptr<FeedUpdaterBackend> backendFor(std::optional<QString> feedURL, QString installed = "1.4.2",
-                                                   std::chrono::milliseconds interval = 24h)
+                                                   std::chrono::milliseconds interval = 24h,
+                                                   std::chrono::milliseconds timeout = 60s)
     {
         return std::make_unique<FeedUpdaterBackend>(std::move(feedURL), std::move(installed), settings, &network,
-                                                    300ms, interval);
+                                                    timeout, interval);
     }
 
     std::unique_ptr<FeedUpdaterBackend> backend()
@@ -100,7 +103,10 @@ TEST_P(FeedAnswerTest, OneGetOfTheFeedGivesTheseSignals)
     const auto &c = GetParam();
     server.enqueue(c.answer);
     settings.setValue(FeedUpdaterBackend::automaticChecksKey, c.automatic);
-    auto updater = backend();
+    // Short only for the silent server, yet long enough for the request to
+    // reach it on a loaded machine.
+    const std::chrono::milliseconds timeout = c.answer.silent ? 2s : 60s;
+    auto updater = backendFor(server.url(QStringLiteral("/feed")).toString(), QStringLiteral("1.4.2"), 24h, timeout);
     Heard heard(*updater);
 
     updater->start();
@@ -115,7 +121,7 @@ TEST_P(FeedAnswerTest, OneGetOfTheFeedGivesTheseSignals)
     ASSERT_EQ(network.records.size(), 1) << "one GET, and the release page is never fetched";
     EXPECT_EQ(network.records.first().operation, QNetworkAccessManager::GetOperation);
     EXPECT_EQ(network.records.first().request.rawHeader("Accept"), "application/json");
-    EXPECT_EQ(network.records.first().request.transferTimeout(), 300);
+    EXPECT_EQ(network.records.first().request.transferTimeout(), timeout.count());
     ASSERT_EQ(server.requests().size(), 1);
     EXPECT_EQ(server.requests().first().target, "/feed");
     // Qt sends the header whatever is asked; only the neutral value is ours.

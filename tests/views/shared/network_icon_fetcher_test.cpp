@@ -59,8 +59,12 @@ TEST_P(NetworkFetch, GivesTheBodyOnlyForASmallSuccess)
     ASSERT_FALSE(localFile.isEmpty());
 
     LoopbackHttpServer server;
-    server.enqueue(c.answer(localFile));
-    NetworkIconFetcher fetcher(nullptr, 300ms, 1024);
+    const LoopbackHttpServer::Answer answer = c.answer(localFile);
+    server.enqueue(answer);
+    // Only a silent server should run into the deadline, and not before the
+    // request has reached it: on a loaded machine a shorter one ended
+    // downloads before they were sent, and would cut off answers.
+    NetworkIconFetcher fetcher(nullptr, answer.silent ? 2s : 60s, 1024);
 
     QElapsedTimer elapsed;
     elapsed.start();
