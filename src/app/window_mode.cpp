@@ -2,6 +2,7 @@
 
 #include "brindlecap_application.h"
 #include "settings_file_guard.h"
+#include "state_file_writer.h"
 #include "translations.h"
 
 #include <QApplication>
@@ -83,13 +84,19 @@ int runWindowApplication(int argc, char **argv, std::function<void()> onStarted)
     brindlecap.start();
     if (onStarted)
         onStarted();
-    const int status = app.exec();
+    endWindowProcess(app.exec());
+}
 
+void endWindowProcess(int status)
+{
     // Ends like the command mode: the device thread, the USB watcher and the
     // simulator poll run until the process ends, and static destructors
-    // tearing them down would make Qt abort. Writes still pending in any
-    // QSettings on the file (the table's column layout) are flushed first.
+    // tearing them down would make Qt abort. So nothing at exit would wait
+    // for the saves still pending: those in any QSettings on the file (the
+    // table's column layout), and the history and measured sizes a refresh
+    // cut short by the quit had handed to the writer.
     QSettings().sync();
+    stateFilesWritten().waitForFinished();
     std::fflush(stdout);
     std::fflush(stderr);
     std::_Exit(status);

@@ -9,4 +9,8 @@ namespace brindlecap {
 // main window has been asked to show.
 int runWindowApplication(int argc, char **argv, std::function<void()> onStarted = {});
 
+// Ends the window's process with `status` once what it still had to save is
+// on disk: the settings, and the state files queued for writing.
+[[noreturn]] void endWindowProcess(int status);
+
 } // namespace brindlecap

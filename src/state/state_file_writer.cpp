@@ -11,8 +11,8 @@ namespace {
 
 QThreadPool &writerPool()
 {
-    // One thread keeps the jobs in order. Destroyed at exit, which waits for
-    // the writes still queued rather than leaving a file half replaced.
+    // One thread keeps the jobs in order. The program ends without static
+    // destructors, so it waits for stateFilesWritten() itself before it does.
     struct Writer {
         Writer() { pool.setMaxThreadCount(1); }
         QThreadPool pool;

@@ -1,6 +1,7 @@
 #include "focus_ring.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QPainter>
 
 namespace brindlecap {
@@ -27,10 +28,22 @@ bool FocusRing::eventFilter(QObject *object, QEvent *event)
     if (object == m_watched) {
         switch (event->type()) {
         case QEvent::FocusIn:
-            // Over whatever the watched widget gained since: a scroll area's
-            // new content, its scroll bars.
-            raise();
-            show();
+            switch (static_cast<QFocusEvent *>(event)->reason()) {
+            case Qt::MouseFocusReason:
+                // A click shows where the focus went; the table marks none
+                // for it either.
+                hide();
+                break;
+            case Qt::PopupFocusReason:
+                // Back from a context menu: as before it opened.
+                break;
+            default:
+                // Over whatever the watched widget gained since: a scroll
+                // area's new content, its scroll bars.
+                raise();
+                show();
+                break;
+            }
             break;
         case QEvent::FocusOut:
             hide();

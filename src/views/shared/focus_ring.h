@@ -5,9 +5,9 @@
 namespace brindlecap {
 
 // A ring in the highlight colour over the edge of the widget it is made for,
-// shown while that widget has the keyboard focus: the mark for a view whose
-// style draws none of its own, such as a scroll area without a frame. It
-// takes no clicks and no focus.
+// shown while that widget has the focus the keyboard gave it: the mark for a
+// view whose style draws none of its own, such as a scroll area without a
+// frame. It takes no clicks and no focus.
 class FocusRing : public QWidget
 {
     Q_OBJECT

@@ -45,6 +45,15 @@ struct MainScene {
         return *window;
     }
 
+    // The same, as the active window, for the keyboard's focus marks.
+    MainWindow &showActive(QSize size)
+    {
+        MainWindow &shown = show(size);
+        shown.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&shown));
+        return shown;
+    }
+
     ViewFixture fixture;
     std::unique_ptr<MainWindow> window;
 };
@@ -142,9 +151,7 @@ TEST(GalleryWindows, KeyboardFocusOnAToolbarButton)
 {
     shootBothPalettes(QStringLiteral("toolbar-focus"), [](const QString &name) {
         MainScene main;
-        MainWindow &window = main.show(QSize(1200, 720));
-        window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        MainWindow &window = main.showActive(QSize(1200, 720));
         QWidget *switcher = window.findChild<QWidget *>(QStringLiteral("deviceSwitcher"));
         switcher->setFocus(Qt::TabFocusReason);
         ASSERT_TRUE(spinUntil([switcher] { return switcher->hasFocus(); }));
@@ -163,9 +170,7 @@ TEST(GalleryWindows, KeyboardFocusInTheInspector)
     shootBothPalettes(QStringLiteral("inspector-focus"), [](const QString &name) {
         MainScene main;
         main.fixture.state().setSelection({catalogue::updateAvailable});
-        MainWindow &window = main.show(QSize(1200, 720));
-        window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        MainWindow &window = main.showActive(QSize(1200, 720));
         AppTable *table = window.table();
         table->setFocus(Qt::TabFocusReason);
         ASSERT_TRUE(spinUntil([table] { return table->hasFocus(); }));
@@ -176,9 +181,7 @@ TEST(GalleryWindows, KeyboardFocusInTheInspector)
     shootBothPalettes(QStringLiteral("inspector-group-focus"), [](const QString &name) {
         MainScene main;
         main.fixture.state().setSelection({catalogue::updateAvailable});
-        MainWindow &window = main.show(QSize(1200, 720));
-        window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        MainWindow &window = main.showActive(QSize(1200, 720));
         auto *attributes = window.findChild<QWidget *>(QStringLiteral("inspectorAttributes"));
         ASSERT_NE(attributes, nullptr);
         auto *inspector = window.findChild<AppInspector *>();

@@ -165,6 +165,11 @@ TEST_F(AppInspectorTest, MarksTheKeyboardFocusWithARing)
     inspector->clearFocus();
     ASSERT_TRUE(spinUntil([this] { return !inspector->hasFocus(); }));
     EXPECT_EQ(edgeColours(), unmarked);
+
+    // A click gives the focus without the mark, as it does in the table.
+    QTest::mouseClick(inspector->viewport(), Qt::LeftButton, {}, QPoint(inspector->width() / 2, 2));
+    ASSERT_TRUE(spinUntil([this] { return inspector->hasFocus(); }));
+    EXPECT_EQ(edgeColours(), unmarked);
 }
 
 TEST_F(AppInspectorTest, NothingSelectedShowsOnlyThePlaceholder)
