@@ -49,6 +49,19 @@ bool isReadable(const QString &identifier)
     return !identifier.contains(QChar::ReplacementCharacter);
 }
 
+// The identifiers a command hands on, each with its name in the failure line.
+QList<std::pair<QString, QString>> identifiers(const CLICommand &command)
+{
+    const QString device = CLIText::tr("device ID");
+    if (const auto *listing = std::get_if<CLICommand::List>(&command.value))
+        return {{device, listing->deviceID}};
+    if (const auto *deletion = std::get_if<CLICommand::Delete>(&command.value))
+        return {{device, deletion->deviceID}, {CLIText::tr("bundle ID"), deletion->bundleID}};
+    if (const auto *dumping = std::get_if<CLICommand::Dump>(&command.value))
+        return {{device, dumping->deviceID}};
+    return {};
+}
+
 } // namespace
 
 CommandLineTool::CommandLineTool(std::shared_ptr<DeviceRegistry> registry, SimulatorTools tools, Pause pause,
@@ -95,6 +108,12 @@ CommandLineTool::Writer CommandLineTool::defaultError()
 
 QCoro::Task<int> CommandLineTool::run(CLICommand command)
 {
+    // Before connecting: no device holds such an identifier, so the wait
+    // would only end in "No such device".
+    for (const auto &[what, identifier] : identifiers(command)) {
+        if (!isReadable(identifier))
+            co_return unreadable(what, identifier);
+    }
     QCoro::Task<int> work = perform(command);
     int status = 1;
     try {
@@ -170,9 +189,13 @@ int CommandLineTool::fail(const QString &message, int code)
     return code;
 }
 
-int CommandLineTool::noSuchDevice(const QString &id)
+QCoro::Task<std::shared_ptr<DeviceProvider>> CommandLineTool::connectedDevice(const QString &id)
 {
-    return fail(CLIText::tr("No such device: %1").arg(id), 1);
+    QCoro::Task<Connection> connecting = connect(id);
+    const Connection connection = co_await std::move(connecting);
+    if (!connection.provider)
+        fail(CLIText::tr("No such device: %1").arg(id), 1);
+    co_return connection.provider;
 }
 
 int CommandLineTool::unreadable(const QString &what, const QString &identifier)
@@ -203,13 +226,10 @@ QCoro::Task<int> CommandLineTool::listDevices()
 
 QCoro::Task<int> CommandLineTool::list(CLICommand::List command)
 {
-    QCoro::Task<Connection> connecting = connect(command.deviceID);
-    const Connection connection = co_await std::move(connecting);
-    if (!connection.provider)
-        co_return noSuchDevice(command.deviceID);
-    if (!isReadable(command.deviceID))
-        co_return unreadable(CLIText::tr("device ID"), command.deviceID);
-    const std::shared_ptr<DeviceProvider> provider = connection.provider;
+    QCoro::Task<std::shared_ptr<DeviceProvider>> connecting = connectedDevice(command.deviceID);
+    const std::shared_ptr<DeviceProvider> provider = co_await std::move(connecting);
+    if (!provider)
+        co_return 1;
 
     QCoro::Task<QList<InstalledApp>> reading = provider->apps(command.includeSystem);
     QList<InstalledApp> apps = co_await std::move(reading);
@@ -232,15 +252,10 @@ QCoro::Task<int> CommandLineTool::list(CLICommand::List command)
 
 QCoro::Task<int> CommandLineTool::deleteApp(CLICommand::Delete command)
 {
-    QCoro::Task<Connection> connecting = connect(command.deviceID);
-    const Connection connection = co_await std::move(connecting);
-    if (!connection.provider)
-        co_return noSuchDevice(command.deviceID);
-    if (!isReadable(command.deviceID))
-        co_return unreadable(CLIText::tr("device ID"), command.deviceID);
-    if (!isReadable(command.bundleID))
-        co_return unreadable(CLIText::tr("bundle ID"), command.bundleID);
-    const std::shared_ptr<DeviceProvider> provider = connection.provider;
+    QCoro::Task<std::shared_ptr<DeviceProvider>> connecting = connectedDevice(command.deviceID);
+    const std::shared_ptr<DeviceProvider> provider = co_await std::move(connecting);
+    if (!provider)
+        co_return 1;
 
     // No installed or removable check: the device's answer decides.
     QCoro::Task<void> deleting = provider->deleteApp(command.bundleID);
@@ -251,13 +266,10 @@ QCoro::Task<int> CommandLineTool::deleteApp(CLICommand::Delete command)
 
 QCoro::Task<int> CommandLineTool::dump(CLICommand::Dump command)
 {
-    QCoro::Task<Connection> connecting = connect(command.deviceID);
-    const Connection connection = co_await std::move(connecting);
-    if (!connection.provider)
-        co_return noSuchDevice(command.deviceID);
-    if (!isReadable(command.deviceID))
-        co_return unreadable(CLIText::tr("device ID"), command.deviceID);
-    const std::shared_ptr<DeviceProvider> provider = connection.provider;
+    QCoro::Task<std::shared_ptr<DeviceProvider>> connecting = connectedDevice(command.deviceID);
+    const std::shared_ptr<DeviceProvider> provider = co_await std::move(connecting);
+    if (!provider)
+        co_return 1;
 
     QCoro::Task<QList<InstalledApp>> reading = provider->apps(true);
     const QList<InstalledApp> apps = co_await std::move(reading);

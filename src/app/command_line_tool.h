@@ -79,7 +79,9 @@ private:
     QCoro::Task<int> dump(CLICommand::Dump command);
 
     bool isReady(const QString &id) const;
-    int noSuchDevice(const QString &id);
+    // The named device after the wait, or null once "No such device" is
+    // written.
+    QCoro::Task<std::shared_ptr<DeviceProvider>> connectedDevice(const QString &id);
     int unreadable(const QString &what, const QString &identifier);
     void print(QByteArray line);
     // The array and its line break, written in pieces: a listing of

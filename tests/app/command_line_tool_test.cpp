@@ -504,6 +504,46 @@ INSTANTIATE_TEST_SUITE_P(
                     CLICommand{CLICommand::List{"nope", true}}, "No such device: nope\n"}),
     [](const auto &info) { return caseName(info.param.name, info.index); });
 
+// --- identifiers that are not as typed: refused before connecting ------------------
+
+struct UnreadableCase {
+    std::string name;
+    CLICommand command;
+    QString expected; // the whole of standard error
+
+    friend void PrintTo(const UnreadableCase &c, std::ostream *os) { *os << c.name; }
+};
+
+class Unreadable : public Tool, public ::testing::WithParamInterface<UnreadableCase> {};
+
+TEST_P(Unreadable, IsRefusedBeforeAnyDeviceWait)
+{
+    // USB can be watched, so looking for an absent device would pause 15 times.
+    booted = {{"S1", "iPhone 15"}};
+    makeTool();
+
+    EXPECT_EQ(run(GetParam().command), 1);
+
+    EXPECT_EQ(QString::fromUtf8(err), GetParam().expected);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(pauses->count, 0);
+    EXPECT_TRUE(runner.calls().isEmpty()) << "not even the simulator list is read";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLineTool, Unreadable,
+    ::testing::Values(
+        UnreadableCase{"list, device ID", CLICommand{CLICommand::List{QStringLiteral("S\uFFFD"), false}},
+                       QStringLiteral("Not a valid UTF-8 device ID: S\uFFFD\n")},
+        UnreadableCase{"delete, device ID", CLICommand{CLICommand::Delete{QStringLiteral("S\uFFFD"), "com.a"}},
+                       QStringLiteral("Not a valid UTF-8 device ID: S\uFFFD\n")},
+        UnreadableCase{"delete, bundle ID of a booted simulator",
+                       CLICommand{CLICommand::Delete{"S1", QStringLiteral("com.\uFFFD")}},
+                       QStringLiteral("Not a valid UTF-8 bundle ID: com.\uFFFD\n")},
+        UnreadableCase{"dump, device ID", CLICommand{CLICommand::Dump{QStringLiteral("S\uFFFD"), "out.json"}},
+                       QStringLiteral("Not a valid UTF-8 device ID: S\uFFFD\n")}),
+    [](const auto &info) { return caseName(info.param.name, info.index); });
+
 // --- dump -----------------------------------------------------------------------
 
 TEST_F(Tool, DumpWritesTheRecordsWithoutSizesOrLineBreakInPlace)

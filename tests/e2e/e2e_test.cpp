@@ -566,7 +566,8 @@ struct RawArgumentsCase {
 
 class NotUTF8 : public Program, public ::testing::WithParamInterface<RawArgumentsCase> {};
 
-TEST_P(NotUTF8, IsRefusedAfterTheDeviceLookupAndNothingReachesTheDevice)
+// Refused before the devices are looked for: not even the simulator list is read.
+TEST_P(NotUTF8, IsRefusedBeforeTheDeviceLookupAndNothingReachesTheDevice)
 {
     // QProcess passes arguments as UTF-8, so a shell hands over the raw bytes.
     const Outcome outcome = run({"-c", "exec \"$0\" " + GetParam().arguments, fakesProgram}, "/bin/sh");
@@ -574,10 +575,7 @@ TEST_P(NotUTF8, IsRefusedAfterTheDeviceLookupAndNothingReachesTheDevice)
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.err, GetParam().err);
     EXPECT_EQ(outcome.out, "");
-    for (const QString &line : logLines("xcrun.log")) {
-        EXPECT_FALSE(line.contains("uninstall")) << line.toStdString();
-        EXPECT_FALSE(line.contains("listapps")) << line.toStdString();
-    }
+    EXPECT_EQ(logLines("xcrun.log"), QStringList());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -585,10 +583,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RawArgumentsCase{"delete, bundle ID", R"sh(--delete S-BOOT "$(printf 'com.caf\351')")sh",
                          "Not a valid UTF-8 bundle ID: com.caf\xEF\xBF\xBD\n"},
-        RawArgumentsCase{"delete, unknown device", R"sh(--delete "$(printf 'S-\351')" com.a)sh",
-                         "No such device: S-\xEF\xBF\xBD\n"},
-        RawArgumentsCase{"list, unknown device", R"sh(--list "$(printf 'S-\351')")sh",
-                         "No such device: S-\xEF\xBF\xBD\n"}),
+        RawArgumentsCase{"delete, bundle ID, unknown device", R"sh(--delete nope "$(printf 'com.caf\351')")sh",
+                         "Not a valid UTF-8 bundle ID: com.caf\xEF\xBF\xBD\n"},
+        RawArgumentsCase{"delete, device ID", R"sh(--delete "$(printf 'S-\351')" com.a)sh",
+                         "Not a valid UTF-8 device ID: S-\xEF\xBF\xBD\n"},
+        RawArgumentsCase{"list, device ID", R"sh(--list "$(printf 'S-\351')")sh",
+                         "Not a valid UTF-8 device ID: S-\xEF\xBF\xBD\n"},
+        RawArgumentsCase{"dump, device ID", R"sh(--dump "$(printf 'S-\351')" out.json)sh",
+                         "Not a valid UTF-8 device ID: S-\xEF\xBF\xBD\n"}),
     [](const auto &info) { return caseName(info.param.name, info.index); });
 
 // --- no such device ---------------------------------------------------
