@@ -25,9 +25,6 @@ namespace brindlecap {
 
 namespace {
 
-constexpr int narrowest = 260;
-constexpr int widest = 480;
-constexpr int preferredWidth = 320;
 constexpr int iconSize = 64;
 constexpr int noteSymbolSize = 12;
 constexpr int gridColumnSpacing = 12;

@@ -38,6 +38,11 @@ public:
         bool operator==(const Shown &) const = default;
     };
 
+    // The pane's widths, also the bounds of a width the window restores.
+    static constexpr int narrowest = 260;
+    static constexpr int widest = 480;
+    static constexpr int preferredWidth = 320;
+
     explicit AppInspector(const ViewEnvironment &env, QWidget *parent = nullptr);
 
     QSize sizeHint() const override;

@@ -37,9 +37,6 @@ namespace brindlecap {
 
 namespace {
 
-constexpr int kInspectorWidth = 320;
-constexpr int kInspectorNarrowest = 260;
-constexpr int kInspectorWidest = 480;
 constexpr QSize kDefaultSize(1200, 720);
 constexpr int kToolbarGap = 8;
 constexpr int kBannerSymbolSize = 16;
@@ -65,7 +62,7 @@ void discardPage(QStackedWidget *stack, QWidget *page)
 } // namespace
 
 MainWindow::MainWindow(const ViewEnvironment &env, AppUpdater *updater, QWidget *parent)
-    : QMainWindow(parent), m_env(env), m_updater(updater), m_inspectorWidth(kInspectorWidth)
+    : QMainWindow(parent), m_env(env), m_updater(updater), m_inspectorWidth(AppInspector::preferredWidth)
 {
     setObjectName(QStringLiteral("mainWindow"));
     setMinimumSize(900, 520);
@@ -255,7 +252,7 @@ void MainWindow::restorePlace(const QList<QRect> &screens)
     setGeometry(openingGeometry(stored ? std::optional(stored->geometry) : std::nullopt, screens, kDefaultSize));
     if (!stored)
         return;
-    m_inspectorWidth = std::clamp(stored->inspectorWidth, kInspectorNarrowest, kInspectorWidest);
+    m_inspectorWidth = std::clamp(stored->inspectorWidth, AppInspector::narrowest, AppInspector::widest);
     if (stored->maximized)
         setWindowState(windowState() | Qt::WindowMaximized);
 }
