@@ -29,11 +29,12 @@ const AppCapabilities *capabilities(const AppRow &row)
 }
 
 // A summary with nothing to show reads as "" in the table, like a row
-// without capabilities.
-QString capabilityText(const AppRow &row, std::optional<QString> (*summary)(const AppCapabilities &))
+// without capabilities. `summary` returns a QString or an optional one.
+template <typename Summary>
+QString capabilityText(const AppRow &row, Summary summary)
 {
     const AppCapabilities *caps = capabilities(row);
-    return caps ? summary(*caps).value_or(QString()) : QString();
+    return caps ? std::optional<QString>(summary(*caps)).value_or(QString()) : QString();
 }
 
 } // namespace
@@ -209,20 +210,17 @@ QString backgroundLabel(const AppRow &row)
 
 QString pushLabel(const AppRow &row)
 {
-    const AppCapabilities *caps = capabilities(row);
-    return caps ? pushSummary(*caps) : QString();
+    return capabilityText(row, pushSummary);
 }
 
 QString iCloudLabel(const AppRow &row)
 {
-    const AppCapabilities *caps = capabilities(row);
-    return caps ? iCloudSummary(*caps) : QString();
+    return capabilityText(row, iCloudSummary);
 }
 
 QString runsOnLabel(const AppRow &row)
 {
-    const AppCapabilities *caps = capabilities(row);
-    return caps ? deviceFamiliesSummary(*caps, std::nullopt).value_or(QString()) : QString();
+    return capabilityText(row, [](const AppCapabilities &caps) { return deviceFamiliesSummary(caps, std::nullopt); });
 }
 
 QString permissionsLabel(const AppRow &row)
@@ -232,14 +230,12 @@ QString permissionsLabel(const AppRow &row)
 
 QString fileSharingLabel(const AppRow &row)
 {
-    const AppCapabilities *caps = capabilities(row);
-    return caps ? fileSharingSummary(*caps) : QString();
+    return capabilityText(row, fileSharingSummary);
 }
 
 QString insecureHTTPLabel(const AppRow &row)
 {
-    const AppCapabilities *caps = capabilities(row);
-    return caps ? transportSecuritySummary(*caps) : QString();
+    return capabilityText(row, transportSecuritySummary);
 }
 
 } // namespace brindlecap
