@@ -965,6 +965,8 @@ struct ExampleDevice {
     std::string name;
     QString id;
     int offloaded;
+
+    friend void PrintTo(const ExampleDevice &d, std::ostream *os) { *os << d.name; }
 };
 
 class ExampleDevices : public DemoExamples, public ::testing::WithParamInterface<ExampleDevice> {};

@@ -17,6 +17,8 @@ using Entries = std::vector<std::pair<QString, QString>>;
 struct InsertCase {
     const char *name;
     Entries inserts;
+
+    friend void PrintTo(const InsertCase &c, std::ostream *os) { *os << c.name; }
 };
 
 // Each case is inserted into the attributes and into a map; the map is what

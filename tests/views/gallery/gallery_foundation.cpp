@@ -89,6 +89,8 @@ INSTANTIATE_TEST_SUITE_P(Statuses, GalleryBadge, ::testing::ValuesIn(allStalenes
 struct IconScene {
     int size;
     bool image;
+
+    friend void PrintTo(const IconScene &s, std::ostream *os) { *os << s.size << (s.image ? " image" : " placeholder"); }
 };
 
 class GalleryIcon : public ::testing::TestWithParam<IconScene>

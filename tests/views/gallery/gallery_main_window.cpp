@@ -23,6 +23,17 @@
 
 #include <stdexcept>
 
+namespace brindlecap {
+
+// Found beside AppTab: GoogleTest would otherwise print the tab's bytes,
+// padding included, which differ from build to build.
+static void PrintTo(const AppTab &tab, std::ostream *os)
+{
+    *os << tab.telemetryName().toStdString();
+}
+
+} // namespace brindlecap
+
 namespace brindlecap::test {
 namespace {
 
