@@ -230,7 +230,7 @@ public:
         options.httpClient = std::make_shared<RefusingHTTPClient>();
         options.historyDirectory = dir.filePath(QStringLiteral("history"));
         options.paths = AppPaths{dir.filePath(QStringLiteral("data")), dir.filePath(QStringLiteral("cache"))};
-        options.userDefaults = std::make_shared<QSettings>(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+        options.settingsStore = std::make_shared<QSettings>(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
         state = std::make_unique<AppState>(std::move(options));
 
         AppSettings settings = state->appSettings();

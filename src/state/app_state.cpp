@@ -23,7 +23,7 @@ AppState::AppState(Options options, QObject *parent)
     , m_historyDirectory(std::move(options.historyDirectory))
     , m_testProvider(std::move(options.testProvider))
     , m_paths(std::move(options.paths))
-    , m_userDefaults(options.userDefaults ? std::move(options.userDefaults) : std::make_shared<QSettings>())
+    , m_settingsStore(options.settingsStore ? std::move(options.settingsStore) : std::make_shared<QSettings>())
     , m_now(options.now ? std::move(options.now) : [] { return QDateTime::currentDateTimeUtc(); })
 {
     m_registry->setParent(this);
@@ -32,8 +32,8 @@ AppState::AppState(Options options, QObject *parent)
     // A folder that cannot be made leaves the cache in memory for this run.
     ensureFolder(m_paths.cacheFolder);
     m_cache = std::make_shared<LookupCache>(m_paths.cacheFolder + QStringLiteral("/lookup.json"), 86400);
-    protectSettingsFile(*m_userDefaults);
-    m_settings = AppSettings::load(*m_userDefaults);
+    protectSettingsFile(*m_settingsStore);
+    m_settings = AppSettings::load(*m_settingsStore);
     m_lookup = makeLookup();
     m_refresh = std::make_unique<RefreshController>(*this);
     m_delete = std::make_unique<DeleteController>(*this);

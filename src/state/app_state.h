@@ -65,7 +65,7 @@ struct AppStateOptions {
     std::optional<QString> historyDirectory;
     AppPaths paths = AppPaths::standard();
     // Null: QSettings() of the application.
-    std::shared_ptr<QSettings> userDefaults;
+    std::shared_ptr<QSettings> settingsStore;
     // Null: a new DeviceRegistry(); either way it is not started here.
     std::unique_ptr<DeviceRegistry> registry;
     // Null: QDateTime::currentDateTimeUtc.
@@ -98,7 +98,7 @@ public:
     std::shared_ptr<LookupCache> cache() const { return m_cache; }
     // The store of the settings record, where the window also keeps its
     // column layout and its place.
-    QSettings &userDefaults() const { return *m_userDefaults; }
+    QSettings &settingsStore() const { return *m_settingsStore; }
     QDateTime now() const { return m_now(); }
     // The override, else the shared telemetry, else null: nothing is reported.
     TelemetrySink *telemetrySink() const;
@@ -253,7 +253,7 @@ private:
     std::optional<QString> m_historyDirectory;
     std::shared_ptr<DeviceProvider> m_testProvider;
     AppPaths m_paths;
-    std::shared_ptr<QSettings> m_userDefaults;
+    std::shared_ptr<QSettings> m_settingsStore;
     std::function<QDateTime()> m_now;
 
     AppSettings m_settings;

@@ -37,7 +37,7 @@ std::shared_ptr<AppStoreLookup> AppState::makeLookup() const
 
 void AppState::appSettingsDidChange(const AppSettings &old)
 {
-    m_settings.save(*m_userDefaults);
+    m_settings.save(*m_settingsStore);
     setLookup(makeLookup());
     reportSettingChanges(old);
     if (!m_selectedDeviceID)

@@ -47,7 +47,7 @@ inline QStringList rowIDs(const QList<AppRow> &rows)
 }
 
 // One AppState over fakes only: a fake device A as the test provider, a
-// scripted HTTP client, folders and user defaults in a temporary folder, a
+// scripted HTTP client, folders and settings in a temporary folder, a
 // fixed clock and a recording telemetry sink. RefreshCounter's watch() and
 // settle() follow the refreshes of `state`. Nothing reaches the network,
 // the user's folders or a real device.
@@ -60,7 +60,7 @@ protected:
         options.testProvider = std::move(testProvider);
         options.httpClient = http;
         options.paths = paths;
-        options.userDefaults = defaults;
+        options.settingsStore = defaults;
         options.registry = std::make_unique<DeviceRegistry>(MobileDeviceLoadResult{QStringLiteral("no framework")});
         options.now = [this] { return clock; };
         return options;

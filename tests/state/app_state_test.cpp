@@ -285,7 +285,7 @@ TEST_F(AppStateTest, EmptyOptionsTakeTheDefaultClientRegistryAndClock)
 {
     AppStateOptions bare;
     bare.paths = paths;
-    bare.userDefaults = defaults;
+    bare.settingsStore = defaults;
     const QDateTime before = QDateTime::currentDateTimeUtc();
 
     AppState defaulted(std::move(bare));

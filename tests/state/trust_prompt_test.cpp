@@ -31,7 +31,7 @@ protected:
         AppStateOptions options;
         options.httpClient = std::make_shared<FakeHTTPClient>();
         options.paths = AppPaths{dir.filePath(QStringLiteral("data")), dir.filePath(QStringLiteral("cache"))};
-        options.userDefaults =
+        options.settingsStore =
             std::make_shared<QSettings>(dir.filePath(QStringLiteral("defaults.ini")), QSettings::IniFormat);
         options.registry = std::move(registry);
         state = std::make_unique<AppState>(std::move(options));

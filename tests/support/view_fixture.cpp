@@ -69,7 +69,7 @@ ViewFixture::ViewFixture(Options options)
     stateOptions.httpClient = http;
     stateOptions.historyDirectory = dir.filePath(QStringLiteral("history"));
     stateOptions.paths = AppPaths{dir.filePath(QStringLiteral("data")), dir.filePath(QStringLiteral("cache"))};
-    stateOptions.userDefaults = defaults;
+    stateOptions.settingsStore = defaults;
     const QDateTime clock = m_now;
     stateOptions.now = [clock] { return clock; };
     if (options.registry == Options::Registry::fakeFramework) {

@@ -50,7 +50,7 @@ struct ViewFixtureOptions {
     bool telemetryEnabled = false;
 };
 
-// One AppState for a view over fakes only: folders and user defaults in a
+// One AppState for a view over fakes only: folders and settings in a
 // temporary folder, the clock at 15 December 2026, a scripted HTTP client
 // that nothing should ask (App Store checks are stored off first), a
 // recording sink, icons from a recording fetcher that knows the catalogue's

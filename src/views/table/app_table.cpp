@@ -181,7 +181,7 @@ void AppTable::saveColumns(const ColumnLayout &layout)
 {
     // No sync(): a resize sends many changes, and the application flushes
     // what is pending when it quits.
-    ColumnCustomizationStore::save(m_env.state->userDefaults(), layout);
+    ColumnCustomizationStore::save(m_env.state->settingsStore(), layout);
 }
 
 void AppTable::mousePressEvent(QMouseEvent *event)
@@ -210,7 +210,7 @@ void AppTable::mouseReleaseEvent(QMouseEvent *event)
 
 void AppTable::restoreColumns()
 {
-    const AppliedColumnLayout applied = applyColumnLayout(ColumnCustomizationStore::load(m_env.state->userDefaults()));
+    const AppliedColumnLayout applied = applyColumnLayout(ColumnCustomizationStore::load(m_env.state->settingsStore()));
     const QScopedValueRollback restoring(m_restoring, true);
     QHeaderView *header = horizontalHeader();
     for (int logical = 0; logical < appColumnCount; ++logical) {

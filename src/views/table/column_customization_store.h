@@ -40,7 +40,7 @@ struct AppliedColumnLayout {
     bool operator==(const AppliedColumnLayout &) const = default;
 };
 
-// The table's column layout in the user defaults.
+// The table's column layout in the settings (QSettings).
 class ColumnCustomizationStore
 {
 public:

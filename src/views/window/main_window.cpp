@@ -248,7 +248,7 @@ void MainWindow::showEvent(QShowEvent *event)
 
 void MainWindow::restorePlace(const QList<QRect> &screens)
 {
-    const std::optional<WindowPlace> stored = WindowPlaceStore::load(m_env.state->userDefaults());
+    const std::optional<WindowPlace> stored = WindowPlaceStore::load(m_env.state->settingsStore());
     setGeometry(openingGeometry(stored ? std::optional(stored->geometry) : std::nullopt, screens, kDefaultSize));
     if (!stored)
         return;
@@ -272,7 +272,7 @@ void MainWindow::savePlace()
 {
     if (m_inspector->isVisible())
         m_inspectorWidth = m_splitter->sizes().value(1, m_inspectorWidth);
-    WindowPlaceStore::save(m_env.state->userDefaults(),
+    WindowPlaceStore::save(m_env.state->settingsStore(),
                            WindowPlace{normalGeometry(), isMaximized(), m_inspectorWidth});
 }
 
@@ -280,7 +280,7 @@ void MainWindow::firstAppearance()
 {
     AppState *state = m_env.state;
     state->registry()->start();
-    state->recordLaunch(m_updater ? m_updater->automaticallyChecksForUpdates() : false, state->userDefaults());
+    state->recordLaunch(m_updater ? m_updater->automaticallyChecksForUpdates() : false, state->settingsStore());
     setInspectorShown(true);
 }
 

@@ -22,7 +22,7 @@ struct WindowPlace {
     bool operator==(const WindowPlace &) const = default;
 };
 
-// The window's place in the user defaults, one data value beside the others.
+// The window's place in the settings (QSettings), one data value beside the others.
 class WindowPlaceStore
 {
 public:

@@ -49,7 +49,7 @@ TEST(TableGallery, AllColumns)
         const ColumnDef &column = appTableColumns()[i];
         everything.columns << ColumnState{column.id, true, column.idealWidth, i};
     }
-    ColumnCustomizationStore::save(fixture.state().userDefaults(), everything);
+    ColumnCustomizationStore::save(fixture.state().settingsStore(), everything);
     fixture.state().setSelection({catalogue::markup, catalogue::stale});
     shootScene(QStringLiteral("table-all-columns"), QSize(1600, 600), tableOf(fixture));
 }

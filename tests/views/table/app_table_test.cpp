@@ -747,7 +747,7 @@ TEST_F(AppTableTest, ATableWithNoStoredLayoutWritesNothing)
 {
     auto table = makeTable();
     setRows({named(QStringLiteral("x"))});
-    EXPECT_FALSE(fixture.state().userDefaults().contains(ColumnCustomizationStore::key()));
+    EXPECT_FALSE(fixture.state().settingsStore().contains(ColumnCustomizationStore::key()));
     EXPECT_EQ(table->horizontalHeader()->sectionSize(0), 280);
     EXPECT_TRUE(table->horizontalHeader()->isSectionHidden(int(AppColumn::developer)));
 }
@@ -767,7 +767,7 @@ TEST_F(AppTableTest, TheLayoutComesBackInANewTable)
         header->resizeSection(latest, 170);
         showColumn(*table, AppColumn::latestRelease, false);
     }
-    EXPECT_EQ(ColumnCustomizationStore::load(fixture.state().userDefaults()).columns.size(), appColumnCount);
+    EXPECT_EQ(ColumnCustomizationStore::load(fixture.state().settingsStore()).columns.size(), appColumnCount);
 
     auto table = makeTable();
     QHeaderView *header = table->horizontalHeader();
@@ -786,7 +786,7 @@ TEST_F(AppTableTest, AResizeBelowTheMinimumSnapsBack)
     QHeaderView *header = table->horizontalHeader();
     header->resizeSection(int(AppColumn::version), 30);
     EXPECT_EQ(header->sectionSize(int(AppColumn::version)), 90);
-    const ColumnLayout saved = ColumnCustomizationStore::load(fixture.state().userDefaults());
+    const ColumnLayout saved = ColumnCustomizationStore::load(fixture.state().settingsStore());
     ASSERT_EQ(saved.columns.size(), appColumnCount);
     EXPECT_EQ(saved.columns.at(int(AppColumn::version)).width, 90);
 }
@@ -807,7 +807,7 @@ TEST_F(AppTableTest, TheColumnMenuListsEveryColumnAndKeepsNameShown)
 
 TEST_F(AppTableTest, AStoredLayoutThatHidesNameStillShowsIt)
 {
-    fixture.state().userDefaults().setValue(
+    fixture.state().settingsStore().setValue(
         ColumnCustomizationStore::key(),
         QByteArray(R"({"columns":[{"id":"name","position":3,"visible":false,"width":10}]})"));
     auto table = makeTable();
@@ -821,7 +821,7 @@ class AbsurdNameWidth : public AppTableTest, public ::testing::WithParamInterfac
 // still shows at least at its minimum, within what the header allows.
 TEST_P(AbsurdNameWidth, StillShowsNameAtItsMinimumOrMore)
 {
-    fixture.state().userDefaults().setValue(
+    fixture.state().settingsStore().setValue(
         ColumnCustomizationStore::key(),
         QStringLiteral(R"({"columns":[{"id":"version","position":0,"visible":true,"width":%1},)"
                        R"({"id":"name","position":1,"visible":true,"width":%1}]})")
@@ -971,7 +971,7 @@ INSTANTIATE_TEST_SUITE_P(
                        layout.columns = {{QStringLiteral("developer"), true, 200, 0},
                                          {QStringLiteral("name"), true, 300, 1},
                                          {QStringLiteral("status"), false, 120, 2}};
-                       ColumnCustomizationStore::save(fixture.state().userDefaults(), layout);
+                       ColumnCustomizationStore::save(fixture.state().settingsStore(), layout);
                    }},
         AfreshCase{"rows and selection changed while hidden",
                    [](AppTable &table, ViewFixture &) { clickRow(table, QStringLiteral("v12.0")); },

@@ -357,7 +357,7 @@ TEST_P(MainWindowTableReturns, TheSameTableComesBackAsANewOneWould)
     layout.columns = {{QStringLiteral("developer"), true, 200, 0},
                       {QStringLiteral("name"), true, 300, 1},
                       {QStringLiteral("status"), false, 120, 2}};
-    ColumnCustomizationStore::save(fixture.state().userDefaults(), layout);
+    ColumnCustomizationStore::save(fixture.state().settingsStore(), layout);
     fixture.state().setSelection({catalogue::bare, catalogue::app2});
 
     GetParam().back(fixture);

@@ -167,7 +167,7 @@ TEST(MainWindowPlace, AMaximisedWindowComesBackMaximisedOverItsNormalPlace)
         ASSERT_TRUE(spinUntil([&] { return window.isMaximized(); }));
         window.close();
     }
-    const std::optional<WindowPlace> stored = WindowPlaceStore::load(fixture.state().userDefaults());
+    const std::optional<WindowPlace> stored = WindowPlaceStore::load(fixture.state().settingsStore());
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->geometry, normal);
     EXPECT_TRUE(stored->maximized);
@@ -181,7 +181,7 @@ TEST(MainWindowPlace, AMaximisedWindowComesBackMaximisedOverItsNormalPlace)
 TEST(MainWindowPlace, AStoredPlaceLargerThanTheScreenGivesTheDefault)
 {
     ViewFixture fixture;
-    WindowPlaceStore::save(fixture.state().userDefaults(), WindowPlace{QRect(0, 0, 3000, 2000), false, 9999});
+    WindowPlaceStore::save(fixture.state().settingsStore(), WindowPlace{QRect(0, 0, 3000, 2000), false, 9999});
 
     MainWindow window(fixture.env(), nullptr);
     window.restorePlace(kScreens);
