@@ -69,7 +69,7 @@ AppTable::AppTable(const ViewEnvironment &env, QWidget *parent)
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     restoreColumns();
     connect(header, &QHeaderView::sectionMoved, this, &AppTable::saveCurrentColumns);
-    connect(header, &QHeaderView::sectionResized, this, &AppTable::sectionResized);
+    connect(header, &QHeaderView::sectionResized, this, &AppTable::rememberSectionWidth);
     header->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(header, &QHeaderView::customContextMenuRequested, this, &AppTable::showColumnMenu);
 
@@ -86,7 +86,7 @@ AppTable::AppTable(const ViewEnvironment &env, QWidget *parent)
     });
     connect(m_proxy, &QAbstractItemModel::layoutAboutToBeChanged, this, [this] { m_selectionGuard = true; });
     connect(m_proxy, &QAbstractItemModel::layoutChanged, this, [this] { m_selectionGuard = false; });
-    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &AppTable::tableSelectionChanged);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &AppTable::writeSelectionToState);
     connect(m_env.state, &AppState::selectionChanged, this, &AppTable::applyStateSelection);
     applyStateSelection();
 
@@ -196,7 +196,7 @@ void AppTable::mousePressEvent(QMouseEvent *event)
     // A click on the one row that is already selected changes nothing in
     // the view, but it is the user's choice of exactly that row: selected
     // ids that the search hides are dropped then too.
-    tableSelectionChanged();
+    writeSelectionToState();
 }
 
 void AppTable::mouseReleaseEvent(QMouseEvent *event)
@@ -225,7 +225,7 @@ void AppTable::restoreColumns()
         header->moveSection(header->visualIndex(applied.visualOrder[visual]), visual);
 }
 
-void AppTable::sectionResized(int logical, int, int newSize)
+void AppTable::rememberSectionWidth(int logical, int, int newSize)
 {
     QHeaderView *header = horizontalHeader();
     // Hidden sections report 0; their last visible width is kept.
@@ -261,7 +261,7 @@ void AppTable::saveCurrentColumns()
         saveColumns(columnLayout());
 }
 
-void AppTable::tableSelectionChanged()
+void AppTable::writeSelectionToState()
 {
     if (m_selectionGuard)
         return;

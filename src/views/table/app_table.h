@@ -61,10 +61,10 @@ protected:
 
 private:
     void restoreColumns();
-    void sectionResized(int logical, int oldSize, int newSize);
+    void rememberSectionWidth(int logical, int oldSize, int newSize);
     void setColumnShown(int logical, bool shown);
     void saveCurrentColumns();
-    void tableSelectionChanged();
+    void writeSelectionToState();
     void applyStateSelection();
     void showContextMenu(const QPoint &pos);
     void showColumnMenu(const QPoint &pos);

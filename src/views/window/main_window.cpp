@@ -242,7 +242,7 @@ void MainWindow::showEvent(QShowEvent *event)
     m_appeared = true;
     // The list present now is the baseline, never handled itself.
     m_lastDevices = m_env.state->devices();
-    connect(m_env.state, &AppState::devicesChanged, this, &MainWindow::devicesChanged);
+    connect(m_env.state, &AppState::devicesChanged, this, &MainWindow::forwardDeviceListChange);
     QTimer::singleShot(0, this, &MainWindow::firstAppearance);
 }
 
@@ -284,7 +284,7 @@ void MainWindow::firstAppearance()
     setInspectorShown(true);
 }
 
-void MainWindow::devicesChanged()
+void MainWindow::forwardDeviceListChange()
 {
     // Assigning an equal list of test providers signals too; only a real
     // change of the list counts.

@@ -72,7 +72,7 @@ private:
     void buildToolbar();
     QWidget *buildTopBar();
     void firstAppearance();
-    void devicesChanged();
+    void forwardDeviceListChange();
     void syncContent();
     void syncTopBar();
     void syncLoading();
