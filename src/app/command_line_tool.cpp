@@ -49,17 +49,28 @@ bool isReadable(const QString &identifier)
     return !identifier.contains(QChar::ReplacementCharacter);
 }
 
+// The device a command works on; none for the device listing.
+std::optional<QString> namedDevice(const CLICommand &command)
+{
+    return std::visit(
+        [](const auto &named) -> std::optional<QString> {
+            if constexpr (requires { named.deviceID; })
+                return named.deviceID;
+            else
+                return std::nullopt;
+        },
+        command.value);
+}
+
 // The identifiers a command hands on, each with its name in the failure line.
 QList<std::pair<QString, QString>> identifiers(const CLICommand &command)
 {
-    const QString device = CLIText::tr("device ID");
-    if (const auto *listing = std::get_if<CLICommand::List>(&command.value))
-        return {{device, listing->deviceID}};
+    QList<std::pair<QString, QString>> result;
+    if (const std::optional<QString> device = namedDevice(command))
+        result.append({CLIText::tr("device ID"), *device});
     if (const auto *deletion = std::get_if<CLICommand::Delete>(&command.value))
-        return {{device, deletion->deviceID}, {CLIText::tr("bundle ID"), deletion->bundleID}};
-    if (const auto *dumping = std::get_if<CLICommand::Dump>(&command.value))
-        return {{device, dumping->deviceID}};
-    return {};
+        result.append({CLIText::tr("bundle ID"), deletion->bundleID});
+    return result;
 }
 
 } // namespace
@@ -130,13 +141,27 @@ QCoro::Task<int> CommandLineTool::run(CLICommand command)
 
 QCoro::Task<int> CommandLineTool::perform(const CLICommand &command)
 {
+    const std::optional<QString> id = namedDevice(command);
+    if (!id) {
+        QCoro::Task<int> listing = listDevices();
+        co_return co_await std::move(listing);
+    }
+    QCoro::Task<Connection> connecting = connect(*id);
+    const Connection connection = co_await std::move(connecting);
+    if (!connection.provider)
+        co_return fail(CLIText::tr("No such device: %1").arg(*id), 1);
+    // The connection holds the provider until the command is done.
+    QCoro::Task<int> work = performOn(command, *connection.provider);
+    co_return co_await std::move(work);
+}
+
+QCoro::Task<int> CommandLineTool::performOn(const CLICommand &command, DeviceProvider &provider)
+{
     if (const auto *listing = std::get_if<CLICommand::List>(&command.value))
-        return list(*listing);
+        return list(*listing, provider);
     if (const auto *deletion = std::get_if<CLICommand::Delete>(&command.value))
-        return deleteApp(*deletion);
-    if (const auto *dumping = std::get_if<CLICommand::Dump>(&command.value))
-        return dump(*dumping);
-    return listDevices();
+        return deleteApp(*deletion, provider);
+    return dump(std::get<CLICommand::Dump>(command.value), provider);
 }
 
 QCoro::Task<CommandLineTool::Connection> CommandLineTool::connect(std::optional<QString> id)
@@ -189,15 +214,6 @@ int CommandLineTool::fail(const QString &message, int code)
     return code;
 }
 
-QCoro::Task<std::shared_ptr<DeviceProvider>> CommandLineTool::connectedDevice(const QString &id)
-{
-    QCoro::Task<Connection> connecting = connect(id);
-    const Connection connection = co_await std::move(connecting);
-    if (!connection.provider)
-        fail(CLIText::tr("No such device: %1").arg(id), 1);
-    co_return connection.provider;
-}
-
 int CommandLineTool::unreadable(const QString &what, const QString &identifier)
 {
     // One arg() call: an identifier holding "%1" stays as typed.
@@ -224,21 +240,16 @@ QCoro::Task<int> CommandLineTool::listDevices()
     co_return 0;
 }
 
-QCoro::Task<int> CommandLineTool::list(CLICommand::List command)
+QCoro::Task<int> CommandLineTool::list(CLICommand::List command, DeviceProvider &provider)
 {
-    QCoro::Task<std::shared_ptr<DeviceProvider>> connecting = connectedDevice(command.deviceID);
-    const std::shared_ptr<DeviceProvider> provider = co_await std::move(connecting);
-    if (!provider)
-        co_return 1;
-
-    QCoro::Task<QList<InstalledApp>> reading = provider->apps(command.includeSystem);
+    QCoro::Task<QList<InstalledApp>> reading = provider.apps(command.includeSystem);
     QList<InstalledApp> apps = co_await std::move(reading);
 
     // Asked also for no apps at all: the device answers, not the tool.
     QStringList bundleIDs;
     for (const InstalledApp &app : std::as_const(apps))
         bundleIDs.append(app.bundleID);
-    QCoro::Task<QHash<QString, AppSizes>> measuring = provider->sizes(bundleIDs);
+    QCoro::Task<QHash<QString, AppSizes>> measuring = provider.sizes(bundleIDs);
     const QHash<QString, AppSizes> sizes = co_await std::move(measuring);
 
     for (InstalledApp &app : apps) {
@@ -250,28 +261,18 @@ QCoro::Task<int> CommandLineTool::list(CLICommand::List command)
     co_return 0;
 }
 
-QCoro::Task<int> CommandLineTool::deleteApp(CLICommand::Delete command)
+QCoro::Task<int> CommandLineTool::deleteApp(CLICommand::Delete command, DeviceProvider &provider)
 {
-    QCoro::Task<std::shared_ptr<DeviceProvider>> connecting = connectedDevice(command.deviceID);
-    const std::shared_ptr<DeviceProvider> provider = co_await std::move(connecting);
-    if (!provider)
-        co_return 1;
-
     // No installed or removable check: the device's answer decides.
-    QCoro::Task<void> deleting = provider->deleteApp(command.bundleID);
+    QCoro::Task<void> deleting = provider.deleteApp(command.bundleID);
     co_await std::move(deleting);
-    print(CLIText::tr("Uninstalled %1 from %2").arg(command.bundleID, provider->descriptor().name).toUtf8());
+    print(CLIText::tr("Uninstalled %1 from %2").arg(command.bundleID, provider.descriptor().name).toUtf8());
     co_return 0;
 }
 
-QCoro::Task<int> CommandLineTool::dump(CLICommand::Dump command)
+QCoro::Task<int> CommandLineTool::dump(CLICommand::Dump command, DeviceProvider &provider)
 {
-    QCoro::Task<std::shared_ptr<DeviceProvider>> connecting = connectedDevice(command.deviceID);
-    const std::shared_ptr<DeviceProvider> provider = co_await std::move(connecting);
-    if (!provider)
-        co_return 1;
-
-    QCoro::Task<QList<InstalledApp>> reading = provider->apps(true);
+    QCoro::Task<QList<InstalledApp>> reading = provider.apps(true);
     const QList<InstalledApp> apps = co_await std::move(reading);
     const QByteArray bytes = encodeArray(apps);
 

@@ -73,15 +73,14 @@ public:
 
 private:
     QCoro::Task<int> perform(const CLICommand &command);
+    // A command that names a device, once it is found.
+    QCoro::Task<int> performOn(const CLICommand &command, DeviceProvider &provider);
     QCoro::Task<int> listDevices();
-    QCoro::Task<int> list(CLICommand::List command);
-    QCoro::Task<int> deleteApp(CLICommand::Delete command);
-    QCoro::Task<int> dump(CLICommand::Dump command);
+    QCoro::Task<int> list(CLICommand::List command, DeviceProvider &provider);
+    QCoro::Task<int> deleteApp(CLICommand::Delete command, DeviceProvider &provider);
+    QCoro::Task<int> dump(CLICommand::Dump command, DeviceProvider &provider);
 
     bool isReady(const QString &id) const;
-    // The named device after the wait, or null once "No such device" is
-    // written.
-    QCoro::Task<std::shared_ptr<DeviceProvider>> connectedDevice(const QString &id);
     int unreadable(const QString &what, const QString &identifier);
     void print(QByteArray line);
     // The array and its line break, written in pieces: a listing of
