@@ -13,6 +13,7 @@
 #include "fixtures.h"
 #include "http_client.h"
 #include "icon_cache.h"
+#include "local_history_store.h"
 #include "lookup_cache.h"
 #include "main_window.h"
 #include "measured_sizes_cache.h"
@@ -20,6 +21,7 @@
 #include "refresh_controller.h"
 #include "translations.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QBuffer>
 #include <QCoro/QCoroSignal>
@@ -46,6 +48,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 namespace brindlecap::bench {
@@ -94,6 +97,8 @@ public:
         co_await QCoro::sleepFor(std::chrono::milliseconds(0));
         appsReturnedAt = Clock::now();
         appsReturnedCpu = threadCpuSeconds();
+        if (onAppsReturned)
+            onAppsReturned();
         co_return apps;
     }
 
@@ -101,8 +106,12 @@ public:
     {
         QHash<QString, AppSizes> answer;
         for (const QString &id : std::as_const(bundleIDs)) {
-            if (const auto found = m_sizes.constFind(id); found != m_sizes.cend())
-                answer.insert(id, *found);
+            if (const auto found = m_sizes.constFind(id); found != m_sizes.cend()) {
+                AppSizes sizes = *found;
+                if (sizes.staticBytes)
+                    *sizes.staticBytes += sizeShift;
+                answer.insert(id, sizes);
+            }
         }
         co_await QCoro::sleepFor(std::chrono::milliseconds(0));
         sizeAnswers.append(Clock::now());
@@ -116,8 +125,12 @@ public:
 
     Clock::time_point appsReturnedAt;
     double appsReturnedCpu = 0;
+    std::function<void()> onAppsReturned;
     QList<Clock::time_point> sizeAnswers;
     QList<double> sizeAnswersCpu;
+    // Added to every static size answered, so that a pass that raises it
+    // gives every row a new size.
+    qint64 sizeShift = 0;
 
 private:
     QList<InstalledApp> m_apps;
@@ -180,13 +193,43 @@ public:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::Paint) {
-            if (auto *table = qobject_cast<AppTable *>(watched->parent()); table && table->viewport() == watched)
-                ++paints;
+            if (auto *table = qobject_cast<AppTable *>(watched->parent()); table && table->viewport() == watched) {
+                if (++paints == 1) {
+                    firstPaintAt = Clock::now();
+                    firstPaintCpu = threadCpuSeconds();
+                }
+            }
         }
         return false;
     }
 
     quint64 paints = 0;
+    // When the first table of the process painted.
+    Clock::time_point firstPaintAt;
+    double firstPaintCpu = 0;
+};
+
+// The main thread's passes through the event loop: the main thread's CPU
+// time of each (waiting costs none), and the longest one, which is the
+// longest the window could not answer.
+class DispatchWatch
+{
+public:
+    DispatchWatch() { s_active = this; }
+    ~DispatchWatch() { s_active = nullptr; }
+
+    static void pass(double cpu)
+    {
+        if (s_active && Clock::now() >= s_active->since)
+            s_active->longestCpu = std::max(s_active->longestCpu, cpu);
+    }
+
+    // Passes that ended before are not counted.
+    Clock::time_point since = Clock::time_point::max();
+    double longestCpu = 0;
+
+private:
+    static inline DispatchWatch *s_active = nullptr;
 };
 
 // Sleeps in the event loop between events, as the program does: a loop
@@ -202,11 +245,13 @@ bool spinUntil(const std::function<bool()> &done, int timeoutMs = 120000)
     while (!done()) {
         if (timer.elapsed() > timeoutMs)
             return false;
+        const double cpu = threadCpuSeconds();
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         // What a running event loop does after each pass: a loop driven from
         // outside exec() leaves deleteLater() undone, and a table the window
         // dropped would go on sorting every new row list.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        DispatchWatch::pass(threadCpuSeconds() - cpu);
     }
     return true;
 }
@@ -258,8 +303,20 @@ public:
         // size pass is timed on its own.
         const QString folder = dir.filePath(QStringLiteral("history"));
         MeasuredSizesCache{QDateTime::currentDateTimeUtc(), sizes}.save(folder, kDeviceID);
+        // And the device's history, which every refresh reads and writes.
+        QHash<QString, HistoryEntry> history;
+        const QDateTime seen = QDateTime::currentDateTimeUtc().addDays(-30);
+        for (const InstalledApp &app : inputs.apps)
+            history.insert(app.bundleID, HistoryEntry{seen, seen, app.version, app.version, std::nullopt});
+        {
+            QFile file(LocalHistoryStore::filePathIn(folder, kDeviceID));
+            if (file.open(QIODevice::WriteOnly))
+                file.write(LocalHistoryStore::encodeHistory(history));
+        }
         qApp->installEventFilter(&counter);
         openWindow();
+        dispatches = std::make_unique<DispatchWatch>();
+        provider->onAppsReturned = [this] { dispatches->since = provider->appsReturnedAt; };
         state->setSelectedDeviceID(kDeviceID);
         ok = waitForRuns(0) && state->rows().size() == provider->appCount();
         // With no apps the window shows its empty page and no table, so
@@ -331,6 +388,8 @@ public:
     std::unique_ptr<IconCache> icons;
     std::unique_ptr<MainWindow> window;
     PaintCounter counter;
+    // From the first app list returned on.
+    std::unique_ptr<DispatchWatch> dispatches;
     quint64 runsStarted = 0;
     bool ok = false;
 };
@@ -491,6 +550,116 @@ void SizeChunk(benchmark::State &state)
     setAppCounters(state, n);
 }
 
+// The first paint of a window that has never painted, in a fresh state, as
+// at start-up on a second launch (sizes and history on disk, listings in the
+// cache): from the provider's answer to the table's first paint. Also the
+// longest pass of the main thread's event loop from that answer to the end
+// of the refresh.
+void FirstPaintCold(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    double cpu = 0;
+    double longestCpu = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto harness = std::make_unique<WindowHarness>(n);
+        if (!harness->ok || harness->counter.paints == 0) {
+            state.SkipWithError("the window did not show the rows");
+            break;
+        }
+        state.SetIterationTime(seconds(harness->counter.firstPaintAt - harness->provider->appsReturnedAt));
+        cpu += harness->counter.firstPaintCpu - harness->provider->appsReturnedCpu;
+        longestCpu = std::max(longestCpu, harness->dispatches->longestCpu);
+        harness.reset();
+        state.ResumeTiming();
+    }
+    setCpuCounter(state, cpu);
+    state.counters["longest_dispatch_cpu_ms"] = longestCpu * 1000;
+    setAppCounters(state, n);
+}
+
+// One header click on a column, the first since the rows last changed (the
+// worst a user meets), from a table sorted by another column: the sort and
+// the repaint. One figure per column.
+void SortColumn(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    const int column = int(state.range(1));
+    WindowHarness harness(n);
+    if (!harness.ok || !harness.window->table()) {
+        state.SkipWithError("the window did not show the rows");
+        return;
+    }
+    const QList<AppRow> all = harness.state->rows();
+    const QList<AppRow> lessOne = all.mid(0, all.size() - 1);
+    const int other = column == int(AppColumn::status) ? int(AppColumn::name) : int(AppColumn::status);
+    double cpu = 0;
+    int iteration = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        AppTable *table = harness.window->table();
+        table->horizontalHeader()->setSortIndicator(other, Qt::AscendingOrder);
+        // New rows: every key made before is out of date.
+        brindlecap::test::internals(*harness.state).setRows(iteration++ % 2 ? all : lessOne);
+        harness.waitForPaint(harness.counter.paints);
+        // The quiet moment before a user's click.
+        spinUntil([] { return false; }, 200);
+        const quint64 before = harness.counter.paints;
+        state.ResumeTiming();
+        const double cpuStart = threadCpuSeconds();
+        table->horizontalHeader()->setSortIndicator(column, Qt::AscendingOrder);
+        const bool painted = harness.waitForPaint(before);
+        cpu += threadCpuSeconds() - cpuStart;
+        if (!painted) {
+            state.SkipWithError("the table did not repaint");
+            break;
+        }
+    }
+    state.SetLabel(appTableColumns()[column].id.toStdString());
+    setCpuCounter(state, cpu);
+    setAppCounters(state, n);
+}
+
+// A full refresh whose every size differs from the last: each chunk gives 25
+// rows new sizes, so the table really updates. Reports the mean and the
+// worst gap between two chunk answers.
+void SizeChunkChanging(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    WindowHarness harness(n);
+    if (!harness.ok) {
+        state.SkipWithError("the window did not show the rows");
+        return;
+    }
+    double worst = 0;
+    double worstCpu = 0;
+    double cpu = 0;
+    qsizetype chunks = 0;
+    for (auto _ : state) {
+        harness.provider->sizeAnswers.clear();
+        harness.provider->sizeAnswersCpu.clear();
+        harness.provider->sizeShift += 4096;
+        if (!harness.refreshAndWait(RefreshMode::full) || harness.provider->sizeAnswers.size() < 2) {
+            state.SkipWithError("the size pass did not run");
+            break;
+        }
+        const QList<Clock::time_point> &answers = harness.provider->sizeAnswers;
+        const QList<double> &cpuAt = harness.provider->sizeAnswersCpu;
+        for (qsizetype i = 1; i < answers.size(); ++i) {
+            worst = std::max(worst, seconds(answers.at(i) - answers.at(i - 1)));
+            worstCpu = std::max(worstCpu, cpuAt.at(i) - cpuAt.at(i - 1));
+        }
+        chunks = answers.size();
+        state.SetIterationTime(seconds(answers.last() - answers.first()) / double(answers.size() - 1));
+        cpu += (cpuAt.last() - cpuAt.first()) / double(cpuAt.size() - 1);
+    }
+    setCpuCounter(state, cpu);
+    state.counters["chunks"] = double(chunks);
+    state.counters["worst_ms"] = worst * 1000;
+    state.counters["worst_cpu_ms"] = worstCpu * 1000;
+    setAppCounters(state, n);
+}
+
 // 3,000 of the 5,000 rows have artwork; from the first answer to the table
 // painted with every icon.
 void IconArrival(benchmark::State &state)
@@ -567,6 +736,16 @@ BENCHMARK(KeystrokeType)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->M
 BENCHMARK(KeystrokeErase)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(SortClick)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(FirstPaint)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(FirstPaintCold)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(SortColumn)
+    ->ArgsProduct({{1000, 5000},
+                   {int(AppColumn::name), int(AppColumn::version), int(AppColumn::storeVersion), int(AppColumn::size),
+                    int(AppColumn::latestRelease), int(AppColumn::boughtFrom), int(AppColumn::developer),
+                    int(AppColumn::source), int(AppColumn::minimumOS), int(AppColumn::location),
+                    int(AppColumn::permissions), int(AppColumn::status)}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK(SizeChunkChanging)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 BENCHMARK(SizeChunk)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 BENCHMARK(IconArrival)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(ResidentMemory)->Arg(0)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(1);

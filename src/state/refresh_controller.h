@@ -72,8 +72,9 @@ private:
     QCoro::Task<bool> lookUp(std::shared_ptr<RefreshRun> run);
     QCoro::Task<bool> measure(std::shared_ptr<RefreshRun> run);
     void report(const RefreshRun &run);
-    // The one way a run shows its rows.
-    void publishRows(const RefreshRun &run);
+    // The one way a run shows its rows: built on another thread, set here
+    // if the run is still current, which it answers.
+    QCoro::Task<bool> publishRows(std::shared_ptr<RefreshRun> run);
 
     // A new store over the device's history file, read by its first record.
     std::shared_ptr<LocalHistoryStore> historyStore(const QString &deviceID) const;

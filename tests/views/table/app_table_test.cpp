@@ -338,6 +338,21 @@ TEST_F(AppTableTest, RowsThatChangeOrderAreSortedAgain)
     EXPECT_EQ(shownIDs(*table), ids({"b", "a"}));
 }
 
+// Keys are kept for every column sorted by: a column sorted by again after
+// its rows changed sorts by their new values, not by the keys it kept.
+TEST_F(AppTableTest, AColumnSortedByAgainSeesValuesChangedMeanwhile)
+{
+    setRows({sized(QStringLiteral("a"), AppSizes{1, 1}), sized(QStringLiteral("b"), AppSizes{9, 9})});
+    auto table = makeTable();
+    clickHeader(*table, AppColumn::size);
+    EXPECT_EQ(shownIDs(*table), ids({"a", "b"}));
+    clickHeader(*table, AppColumn::name);
+    setRows({sized(QStringLiteral("a"), AppSizes{100, 100}), sized(QStringLiteral("b"), AppSizes{9, 9})});
+    EXPECT_EQ(shownIDs(*table), ids({"a", "b"}));
+    clickHeader(*table, AppColumn::size);
+    EXPECT_EQ(shownIDs(*table), ids({"b", "a"}));
+}
+
 // Keys are kept per row of the state across searches: a row that changed
 // while a search hid it must still sort by its new value once shown.
 TEST_F(AppTableTest, ARowChangedWhileHiddenSortsByItsNewValue)
