@@ -22,6 +22,7 @@
 #include <QUrl>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <optional>
@@ -908,24 +909,42 @@ TEST_F(WindowRun, LegacyFoldersMoveBeforeTheWindowOpens)
 
 // --- the README's examples ---------------------------------------------------------
 
-TEST_F(Program, TheExampleSimulatorsListTheirApps)
+TEST_F(Program, TheExampleSimulatorsListTheirAppsWithTheirSizes)
 {
-    // A copy, as the README says: the fake tools log into their folder.
-    const QString examples = QStringLiteral(FAKE_EXAMPLES) + "/simulators";
-    const QString copy = dir.filePath("example-tools");
-    ASSERT_TRUE(QDir().mkpath(copy));
-    for (const QString &name : QDir(examples).entryList(QDir::Files))
-        ASSERT_TRUE(QFile::copy(examples + '/' + name, copy + '/' + name)) << name.toStdString();
+    // A copy made as the README says: the fake tools log into their folder,
+    // and only folders that exist are measured.
+    const QString copy = dir.filePath("example");
+    QProcess prepare;
+    prepare.start("bash", {QStringLiteral(FAKE_EXAMPLES) + "/copy-to", copy});
+    ASSERT_TRUE(prepare.waitForFinished(60000));
+    ASSERT_EQ(prepare.exitCode(), 0) << prepare.readAllStandardError().toStdString();
     QProcessEnvironment env = environment();
-    env.insert("FAKE_SIMCTL_DATA", copy);
+    env.insert("FAKE_SIMCTL_DATA", copy + "/simulators");
 
     const Outcome outcome = runWith({"--list", "SIM-1", "--system"}, env);
 
     EXPECT_EQ(outcome.status, 0) << outcome.err.toStdString();
-    const QStringList listed = bundleIDs(parsedArray(outcome.out));
+    const QJsonArray listed = parsedArray(outcome.out);
     EXPECT_EQ(listed.size(), 12);
-    EXPECT_TRUE(listed.contains("com.apple.Preferences"));
-    EXPECT_TRUE(listed.contains("com.example.notes"));
+    const QStringList ids = bundleIDs(listed);
+    EXPECT_TRUE(ids.contains("com.apple.Preferences"));
+    EXPECT_TRUE(ids.contains("com.example.notes"));
+    for (const QJsonValue &value : listed) {
+        const InstalledApp app = InstalledApp::fromJson(value);
+        if (app.type != AppType::user)
+            continue;
+        ASSERT_TRUE(app.sizes) << app.bundleID.toStdString() << " has no sizes";
+        EXPECT_TRUE(app.sizes->staticBytes && app.sizes->dynamicBytes) << app.bundleID.toStdString();
+    }
+    // The notes app as du.table gives it, in kB.
+    const auto notes = std::find_if(listed.begin(), listed.end(), [](const QJsonValue &value) {
+        return value.toObject().value("bundleID").toString() == "com.example.notes";
+    });
+    ASSERT_NE(notes, listed.end());
+    const InstalledApp app = InstalledApp::fromJson(*notes);
+    ASSERT_TRUE(app.sizes);
+    EXPECT_EQ(app.sizes->staticBytes, qint64(48000) * 1024);
+    EXPECT_EQ(app.sizes->dynamicBytes, qint64(9000) * 1024);
 }
 
 // The examples as scripts/demo copies them for the window.
