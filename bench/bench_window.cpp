@@ -159,6 +159,8 @@ public:
         const QByteArray png = m_png;
         if (!m_open)
             co_await qCoro(this, &GatedIconFetcher::opened);
+        if (m_refused)
+            co_return std::nullopt;
         co_return png;
     }
 
@@ -168,12 +170,20 @@ public:
         emit opened();
     }
 
+    // Every download fails from now on, as without a network.
+    void refuse()
+    {
+        m_refused = true;
+        open();
+    }
+
 signals:
     void opened();
 
 private:
     QByteArray m_png;
     bool m_open = false;
+    bool m_refused = false;
 };
 
 // Counts the paints of the table's viewport, whichever table it is.
@@ -530,7 +540,7 @@ void SizeChunk(benchmark::State &state)
 }
 
 // 3,000 of the 5,000 rows have artwork; from the first answer to the table
-// painted with every icon.
+// painted with every icon it asked for (those of the rows on screen).
 void IconArrival(benchmark::State &state)
 {
     const int n = int(state.range(0));
@@ -544,9 +554,10 @@ void IconArrival(benchmark::State &state)
             state.SkipWithError("the window did not show the rows");
             break;
         }
+        // What the table asked for: the rows on screen.
         QSet<QUrl> urls;
         for (const AppRow &row : harness->state->rows()) {
-            if (const auto url = artworkURL(row))
+            if (const auto url = artworkURL(row); url && harness->icons->isInFlight(*url))
                 urls.insert(*url);
         }
         icons = int(urls.size());
@@ -587,7 +598,8 @@ QSet<QUrl> artworkOf(const QList<AppRow> &rows)
 
 // Scrolls the table from the first row to the last a page at a time, as a
 // user reading the list does, each time until the icons on screen have
-// arrived; true once every row's icon is cached.
+// arrived (the server answers every one); true once every row's icon is
+// cached.
 bool scrollThroughArtwork(WindowHarness &harness)
 {
     AppTable *table = harness.window->table();
@@ -601,7 +613,8 @@ bool scrollThroughArtwork(WindowHarness &harness)
             bottom = table->model()->rowCount() - 1;
         for (int row = top; row <= bottom; ++row) {
             const QModelIndex source = table->sortProxy()->mapToSource(table->model()->index(row, 0));
-            if (const auto url = artworkURL(table->tableModel()->rowAt(source.row())); url && harness.icons->isInFlight(*url))
+            if (const auto url = artworkURL(table->tableModel()->rowAt(source.row()));
+                url && !harness.icons->cached(*url))
                 return false;
         }
         return true;
@@ -778,6 +791,16 @@ int memoryChild(int argc, char **argv, int n)
         WindowHarness harness(n);
         if (!harness.ok && n > 0)
             return 1;
+        // No artwork: its downloads fail, as without a network, rather than
+        // wait for ever.
+        harness.iconFetcher->refuse();
+        spinUntil([&] {
+            const QList<AppRow> &rows = harness.state->rows();
+            return std::none_of(rows.cbegin(), rows.cend(), [&](const AppRow &row) {
+                const std::optional<QUrl> url = artworkURL(row);
+                return url && harness.icons->isInFlight(*url);
+            });
+        });
         // What the user has once the window is quiet: the memory freed on
         // the way is handed back after the state has been idle a while.
         spinUntil([] { return false; }, int(RefreshController::idleTrimDelay.count()) + 300);
