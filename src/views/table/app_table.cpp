@@ -16,10 +16,15 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cmath>
 
 namespace brindlecap {
 
 namespace {
+
+// Rows above and below the screen whose icons load too, so that a short
+// scroll finds them ready.
+constexpr int iconMarginRows = 8;
 
 QString idAt(const QModelIndex &index)
 {
@@ -98,6 +103,49 @@ AppTable::AppTable(const ViewEnvironment &env, QWidget *parent)
     deleteAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     connect(deleteAction, &QAction::triggered, this, &AppTable::deleteSelection);
     addAction(deleteAction);
+
+    // Icons load for the rows that come on screen: after a scroll, a resize
+    // or a change of the rows' order, once per pass of the event loop.
+    m_iconTimer.setSingleShot(true);
+    m_iconTimer.setInterval(0);
+    connect(&m_iconTimer, &QTimer::timeout, this, &AppTable::loadVisibleIcons);
+    const auto scheduleIcons = [this] { m_iconTimer.start(); };
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, scheduleIcons);
+    connect(m_proxy, &QAbstractItemModel::layoutChanged, this, scheduleIcons);
+    connect(m_proxy, &QAbstractItemModel::rowsInserted, this, scheduleIcons);
+    connect(m_proxy, &QAbstractItemModel::rowsRemoved, this, scheduleIcons);
+    // A new list asks at once, so that its loads are on their way before
+    // anything else runs.
+    connect(m_model, &AppTableModel::iconsNeeded, this, &AppTable::loadVisibleIcons);
+    loadVisibleIcons();
+}
+
+void AppTable::loadVisibleIcons()
+{
+    m_iconTimer.stop();
+    const int count = m_proxy->rowCount();
+    if (count == 0)
+        return;
+    const int height = viewport()->height();
+    const int top = std::max(0, rowAt(0));
+    int bottom = height > 0 ? rowAt(height - 1) : top;
+    // Below the last row.
+    if (bottom < 0)
+        bottom = count - 1;
+    const int first = std::max(0, top - iconMarginRows);
+    const int last = std::min(count - 1, bottom + iconMarginRows);
+    QList<int> positions;
+    positions.reserve(last - first + 1);
+    for (int row = first; row <= last; ++row)
+        positions.append(m_proxy->mapToSource(m_proxy->index(row, 0)).row());
+    const int pixelEdge = int(std::ceil(AppTableDelegate::iconSize * devicePixelRatioF()));
+    m_model->loadIcons(positions, pixelEdge);
+}
+
+void AppTable::resizeEvent(QResizeEvent *event)
+{
+    QTableView::resizeEvent(event);
+    m_iconTimer.start();
 }
 
 void AppTable::deleteSelection()

@@ -5,6 +5,7 @@
 #include "view_environment.h"
 
 #include <QStringList>
+#include <QTimer>
 #include <QTableView>
 
 #include <array>
@@ -58,6 +59,7 @@ signals:
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void restoreColumns();
@@ -68,6 +70,8 @@ private:
     void applyStateSelection();
     void showContextMenu(const QPoint &pos);
     void showColumnMenu(const QPoint &pos);
+    // Asks for the icons of the rows on screen and a margin around them.
+    void loadVisibleIcons();
 
     ViewEnvironment m_env;
     AppTableModel *m_model;
@@ -79,6 +83,9 @@ private:
     // Set while the selection changes for reasons other than the user: a
     // reset clears it, and applying the state's selection must not write back.
     bool m_selectionGuard = false;
+    // Coalesces the scrolls, resizes and re-sorts of one pass of the event
+    // loop into one look at what is on screen.
+    QTimer m_iconTimer;
 };
 
 } // namespace brindlecap

@@ -17,7 +17,7 @@ namespace brindlecap {
 
 namespace {
 
-constexpr int iconSize = 28;
+constexpr int iconSize = AppTableDelegate::iconSize;
 constexpr int iconGap = 8;
 constexpr int lineGap = 1;
 constexpr int versionGap = 4;

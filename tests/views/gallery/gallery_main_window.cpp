@@ -41,6 +41,8 @@ struct MainScene {
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         spinUntil([this] { return window->findChild<AppInspector *>()->isVisible(); });
         spinUntil([this] { return !fixture.state().isLoading(); });
+        // Icons load a few at a time once the rows are on screen.
+        spinUntil([this] { return fixture.icons.queued() == 0 && fixture.icons.running() == 0; });
         spinFor(100ms);
         return *window;
     }

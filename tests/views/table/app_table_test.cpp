@@ -3,11 +3,13 @@
 #include "app_sort_proxy.h"
 #include "app_state_fixture.h"
 #include "app_table_columns.h"
+#include "app_icon_view.h"
 #include "app_table_model.h"
 #include "case_name.h"
 #include "column_customization_store.h"
 #include "date_formatters.h"
 #include "gate.h"
+#include "icon_cache.h"
 #include "qt_print.h"
 #include "row_fixtures.h"
 #include "spin_until.h"
@@ -1056,6 +1058,113 @@ TEST_F(AppTableTest, IconsLoadOncePerListUpdateAndNeverFromPainting)
     spinUntil([&] { return !fixture.icons.isInFlight(failing); });
     EXPECT_EQ(fixture.fetcher->callCount(shared), 1);
     EXPECT_EQ(fixture.fetcher->callCount(failing), 2);
+}
+
+// Many rows, each with artwork of its own, named so that Name ascending
+// keeps them in the order made.
+QList<AppRow> rowsWithOwnArtwork(int count, std::shared_ptr<RecordingIconFetcher> fetcher)
+{
+    QList<AppRow> rows;
+    for (int i = 0; i < count; ++i) {
+        const QString id = QStringLiteral("app%1").arg(i, 4, 10, QLatin1Char('0'));
+        const QUrl url(QStringLiteral("https://icons.test/%1.png").arg(id));
+        fetcher->answer(url, iconPng(Qt::green, 60));
+        rows << withArtwork(id, url);
+    }
+    return rows;
+}
+
+QUrl artworkAtRow(const AppTable &table, int row)
+{
+    const QModelIndex source = table.sortProxy()->mapToSource(table.model()->index(row, 0));
+    return *artworkURL(table.tableModel()->rowAt(source.row()));
+}
+
+// The rows a table shows, with the few around them that load early.
+QSet<QUrl> artworkNear(const AppTable &table, int margin)
+{
+    const int top = table.rowAt(0);
+    int bottom = table.rowAt(table.viewport()->height() - 1);
+    if (bottom < 0)
+        bottom = table.model()->rowCount() - 1;
+    QSet<QUrl> urls;
+    for (int row = std::max(0, top - margin); row <= std::min(table.model()->rowCount() - 1, bottom + margin); ++row)
+        urls.insert(artworkAtRow(table, row));
+    return urls;
+}
+
+TEST_F(AppTableTest, IconsLoadForTheRowsOnScreenAndThoseScrolledTo)
+{
+    setRows(rowsWithOwnArtwork(300, fixture.fetcher));
+    auto table = makeTable(QSize(1000, 400));
+    const QUrl first = artworkAtRow(*table, 0);
+    const QUrl last = artworkAtRow(*table, 299);
+    ASSERT_TRUE(spinUntil([&] { return fixture.icons.cached(first).has_value(); }));
+    spinUntil([&] { return fixture.icons.queued() == 0 && fixture.icons.running() == 0; });
+    const QSet<QUrl> nearTop = artworkNear(*table, 20);
+    QSet<QUrl> asked(fixture.fetcher->calls().cbegin(), fixture.fetcher->calls().cend());
+    EXPECT_GT(asked.size(), 5);
+    EXPECT_TRUE(nearTop.contains(asked)) << asked.size() << " icons asked for";
+    EXPECT_EQ(fixture.fetcher->callCount(last), 0);
+    // The row's cell paints the image it loaded.
+    EXPECT_FALSE(table->model()->index(0, int(AppColumn::name)).data(AppTableModel::ArtworkRole).isNull());
+
+    table->scrollToBottom();
+    ASSERT_TRUE(spinUntil([&] { return fixture.icons.cached(last).has_value(); }));
+    EXPECT_EQ(fixture.fetcher->callCount(last), 1);
+    EXPECT_EQ(fixture.fetcher->callCount(first), 1) << "an icon loaded once is not asked for again";
+    EXPECT_LT(fixture.fetcher->calls().size(), 150) << "the rows between were scrolled past, not shown";
+}
+
+TEST_F(AppTableTest, IconsScrolledPastBeforeTheirDownloadStartsAreNotAskedFor)
+{
+    QList<AppRow> rows = rowsWithOwnArtwork(300, fixture.fetcher);
+    // Every download waits, so the table's requests pile up behind the few
+    // that run.
+    Gate gate;
+    for (const AppRow &row : std::as_const(rows))
+        fixture.fetcher->hold(*artworkURL(row), &gate);
+    setRows(rows);
+    auto table = makeTable(QSize(1000, 400));
+    ASSERT_TRUE(spinUntil([&] { return fixture.fetcher->waiting() == IconCache::maxRunning; }));
+    EXPECT_GT(fixture.icons.queued(), 0);
+    const QUrl last = artworkAtRow(*table, 299);
+    table->scrollToBottom();
+    ASSERT_TRUE(spinUntil([&] { return fixture.icons.isInFlight(last); }));
+    gate.open();
+    ASSERT_TRUE(spinUntil([&] { return fixture.icons.cached(last).has_value(); }));
+    spinUntil([&] { return fixture.icons.queued() == 0 && fixture.icons.running() == 0; });
+    const QSet<QUrl> bottom = artworkNear(*table, 20);
+    // The ones that had started finish; those only queued went back.
+    qsizetype elsewhere = 0;
+    for (const QUrl &url : fixture.fetcher->calls())
+        elsewhere += bottom.contains(url) ? 0 : 1;
+    EXPECT_EQ(elsewhere, IconCache::maxRunning);
+
+    // Scrolling back asks again for what went back.
+    table->scrollToTop();
+    const QUrl tenth = artworkAtRow(*table, 10);
+    ASSERT_TRUE(spinUntil([&] { return fixture.icons.cached(tenth).has_value(); }));
+    EXPECT_EQ(fixture.fetcher->callCount(tenth), 1);
+}
+
+TEST_F(AppTableTest, TheTableAndAnIconViewShareOneDownload)
+{
+    const QUrl url(QStringLiteral("https://icons.test/shared-60.png"));
+    Gate gate;
+    fixture.fetcher->answer(url, iconPng(Qt::red, 60));
+    fixture.fetcher->hold(url, &gate);
+    setRows({withArtwork(QStringLiteral("a"), url)});
+    auto table = makeTable();
+    ASSERT_TRUE(spinUntil([&] { return fixture.fetcher->waiting() == 1; }));
+    // The delete sheet's and the inspector's icons are such views.
+    AppIconView sheetIcon(fixture.icons, 20);
+    sheetIcon.setUrl(url);
+    gate.open();
+    ASSERT_TRUE(spinUntil([&] { return sheetIcon.hasImage(); }));
+    EXPECT_EQ(fixture.fetcher->callCount(url), 1);
+    const QImage shown = table->model()->index(0, int(AppColumn::name)).data(AppTableModel::ArtworkRole).value<QImage>();
+    EXPECT_EQ(shown.size(), QSize(28, 28)) << "kept at the size the table draws it";
 }
 
 } // namespace
