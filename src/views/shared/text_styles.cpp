@@ -1,9 +1,11 @@
 #include "text_styles.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 
 namespace brindlecap {
 
@@ -36,6 +38,12 @@ QFont textStyleFont(TextStyle style, QFont::Weight weight)
     font.setPointSizeF(std::max(7.0, base * scale(style)));
     font.setWeight(weight);
     return font;
+}
+
+int textWidth(const QFont &font, const QString &text, const QPaintDevice *device)
+{
+    const QFontMetricsF metrics = device ? QFontMetricsF(font, device) : QFontMetricsF(font);
+    return int(std::ceil(metrics.horizontalAdvance(text)));
 }
 
 QColor hierarchical(Hierarchy level, const QPalette &palette)

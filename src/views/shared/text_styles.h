@@ -4,6 +4,8 @@
 #include <QFont>
 #include <QPalette>
 
+class QPaintDevice;
+class QString;
 class QWidget;
 
 namespace brindlecap {
@@ -13,6 +15,12 @@ namespace brindlecap {
 enum class TextStyle { body, callout, caption, caption2, title3 };
 
 QFont textStyleFont(TextStyle style, QFont::Weight weight = QFont::Normal);
+
+// The whole pixels a line of text takes as a painter draws it on `device`
+// (the screen when none): its fractional width rounded up. QFontMetrics
+// rounds to the nearest pixel, which on a display with fractional advances
+// falls short of the text by up to half a pixel, enough to break or cut it.
+int textWidth(const QFont &font, const QString &text, const QPaintDevice *device = nullptr);
 
 // Levels of emphasis: the window text colour, fading with each level.
 enum class Hierarchy { primary, secondary, tertiary, quaternary };
