@@ -1,11 +1,12 @@
 #include "text_styles.h"
 
 #include <QApplication>
-#include <QFontMetricsF>
+#include <QTextLayout>
 #include <QWidget>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace brindlecap {
 
@@ -42,8 +43,15 @@ QFont textStyleFont(TextStyle style, QFont::Weight weight)
 
 int textWidth(const QFont &font, const QString &text, const QPaintDevice *device)
 {
-    const QFontMetricsF metrics = device ? QFontMetricsF(font, device) : QFontMetricsF(font);
-    return int(std::ceil(metrics.horizontalAdvance(text)));
+    // The line as the line breaker sees it: its advances plus whatever the
+    // last glyph reaches beyond its own ("r" in some faces).
+    QTextLayout layout(text, font, device);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid())
+        line.setLineWidth(std::numeric_limits<qint16>::max());
+    layout.endLayout();
+    return line.isValid() ? int(std::ceil(line.naturalTextWidth())) : 0;
 }
 
 QColor hierarchical(Hierarchy level, const QPalette &palette)

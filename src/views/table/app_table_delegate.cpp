@@ -8,8 +8,10 @@
 #include "text_styles.h"
 
 #include <QApplication>
-#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QPainter>
+
+#include <cmath>
 
 namespace brindlecap {
 
@@ -111,7 +113,9 @@ void AppTableDelegate::paintVersion(QPainter &painter, const QStyleOptionViewIte
     int x = area.left();
     // Measured as the painter lays it out and rounded up: a width rounded to
     // the nearest pixel can fall short of the text and elide all of it.
-    const int versionWidth = std::min(textWidth(painter.font(), version, painter.device()), area.width());
+    const int versionWidth = std::min(int(std::ceil(QFontMetricsF(painter.font(), painter.device())
+                                                        .horizontalAdvance(version))),
+                                      area.width());
     drawLine(painter, QRect(x, area.top(), versionWidth, area.height()), version);
     x += versionWidth + versionGap;
 
