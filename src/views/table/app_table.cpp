@@ -258,7 +258,8 @@ void AppTable::mouseReleaseEvent(QMouseEvent *event)
 
 void AppTable::restoreColumns()
 {
-    const AppliedColumnLayout applied = applyColumnLayout(ColumnCustomizationStore::load(m_env.state->userDefaults()));
+    const AppliedColumnLayout applied =
+        applyColumnLayout(ColumnCustomizationStore::load(m_env.state->userDefaults()), widestRestoredColumn());
     const QScopedValueRollback restoring(m_restoring, true);
     QHeaderView *header = horizontalHeader();
     for (int logical = 0; logical < appColumnCount; ++logical) {

@@ -74,18 +74,20 @@ MainWindow::MainWindow(const ViewEnvironment &env, AppUpdater *updater, QWidget 
 
     buildToolbar();
 
-    m_splitter = new QSplitter(Qt::Horizontal, this);
-    m_splitter->setChildrenCollapsible(false);
-    auto *main = new QWidget(m_splitter);
-    auto *mainLayout = new QVBoxLayout(main);
-    mainLayout->setContentsMargins(0, 0, 0, 0);
-    mainLayout->setSpacing(0);
+    // The top bar spans the inspector too: the status tabs need the width,
+    // and at the default size they then all show with their counts.
+    auto *central = new QWidget(this);
+    auto *centralLayout = new QVBoxLayout(central);
+    centralLayout->setContentsMargins(0, 0, 0, 0);
+    centralLayout->setSpacing(0);
     m_topBar = buildTopBar();
-    mainLayout->addWidget(m_topBar);
-    m_content = new QStackedWidget(main);
+    centralLayout->addWidget(m_topBar);
+    m_splitter = new QSplitter(Qt::Horizontal, central);
+    centralLayout->addWidget(m_splitter, 1);
+    m_splitter->setChildrenCollapsible(false);
+    m_content = new QStackedWidget(m_splitter);
     m_content->setObjectName(QStringLiteral("content"));
-    mainLayout->addWidget(m_content, 1);
-    m_splitter->addWidget(main);
+    m_splitter->addWidget(m_content);
     m_inspector = new AppInspector(m_env, m_splitter);
     m_inspector->hide();
     m_splitter->addWidget(m_inspector);
@@ -93,7 +95,7 @@ MainWindow::MainWindow(const ViewEnvironment &env, AppUpdater *updater, QWidget 
     m_splitter->setStretchFactor(1, 0);
     m_splitter->setCollapsible(0, false);
     m_splitter->setCollapsible(1, false);
-    setCentralWidget(m_splitter);
+    setCentralWidget(central);
 
     m_subtitle = new PlainLabel(this);
     m_subtitle->setObjectName(QStringLiteral("subtitle"));

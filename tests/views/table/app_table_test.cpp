@@ -17,8 +17,10 @@
 #include "view_checks.h"
 #include "view_fixture.h"
 
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QMenu>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -851,6 +853,10 @@ TEST_P(AbsurdNameWidth, StillShowsNameAtItsMinimumOrMore)
     EXPECT_GE(header->sectionSize(int(AppColumn::name)), 220);
     EXPECT_LE(header->sectionSize(int(AppColumn::name)), header->maximumSectionSize());
     EXPECT_GE(header->sectionSize(int(AppColumn::version)), 90);
+    // No wider than the screen, so the columns after it stay in reach.
+    const int screen = QGuiApplication::primaryScreen()->availableGeometry().width();
+    EXPECT_LE(header->sectionSize(int(AppColumn::name)), std::max(screen, 220));
+    EXPECT_LE(header->sectionSize(int(AppColumn::version)), std::max(screen, 90));
 }
 
 INSTANTIATE_TEST_SUITE_P(AppTable, AbsurdNameWidth,

@@ -12,6 +12,7 @@
 #include "plain_label.h"
 #include "spin_until.h"
 #include "status_tabs.h"
+#include "tab_pill.h"
 #include "view_catalogue.h"
 #include "view_checks.h"
 #include "view_fixture.h"
@@ -683,6 +684,43 @@ TEST_F(MainWindowTest, TheBannerMessageTakesTheWidthOfItsRow)
     EXPECT_EQ(retry->geometry().right(), row->width() - 1 - 8);
     EXPECT_LE(message->heightForWidth(message->width()), 3 * message->fontMetrics().lineSpacing());
 }
+
+// Which pills show whole, and whether the row offers arrows, at a width of
+// the window with the inspector open.
+struct PillFit {
+    int windowWidth;
+    bool everyPill;
+};
+
+class MainWindowPills : public MainWindowTest, public ::testing::WithParamInterface<PillFit>
+{};
+
+TEST_P(MainWindowPills, ShowEveryPillOrArrowsToReachThem)
+{
+    showWindowWithCatalogue();
+    window.resize(GetParam().windowWidth, 720);
+    auto *tabs = window.findChild<StatusTabs *>();
+    // The row spans the window, over the inspector too.
+    ASSERT_TRUE(spinUntil([&] { return window.width() == GetParam().windowWidth && tabs->width() > 0; }));
+    flushQueuedEvents();
+    EXPECT_EQ(tabs->width(), window.centralWidget()->width());
+    ASSERT_TRUE(window.findChild<AppInspector *>()->isVisible());
+
+    QStringList whole;
+    for (const TabPill *pill : tabs->pills()) {
+        const QRect place(pill->mapTo(tabs->viewport(), QPoint(0, 0)), pill->size());
+        if (tabs->viewport()->rect().contains(place))
+            whole.append(pill->text());
+    }
+    EXPECT_EQ(whole.size() == tabs->pills().size(), GetParam().everyPill) << whole.join(u'|').toStdString();
+    EXPECT_EQ(tabs->forwardArrow()->isVisible(), !GetParam().everyPill);
+    EXPECT_EQ(tabs->forwardArrow()->isEnabled(), !GetParam().everyPill);
+    EXPECT_TRUE(whole.contains(QStringLiteral("All")));
+}
+
+INSTANTIATE_TEST_SUITE_P(MainWindow, MainWindowPills,
+                         ::testing::Values(PillFit{1200, true}, PillFit{900, false}),
+                         [](const auto &info) { return "width" + std::to_string(info.param.windowWidth); });
 
 TEST_F(MainWindowTest, ARefreshMovesNothingInTheToolbar)
 {
