@@ -56,28 +56,29 @@ QStringList filesOf(const QSettings &settings)
     return files;
 }
 
-// Whether these files may be read and written now; the first unusable one
-// is refused for good, and logged.
+// Whether these files may be read and written now. One found unusable is
+// refused for good, and said once.
 bool filesUsableNow(const QStringList &files)
 {
     bool usable = true;
+    bool newlyRefused = false;
     for (const QString &file : files) {
         if (file.isEmpty())
             continue;
-        if (refusedFiles().contains(file)) {
+        // Where the start sent them after one of its checks failed: that
+        // was said then, and nothing can be written there.
+        if (refusedFiles().contains(file) || file.startsWith(nowhere + u'/')) {
             usable = false;
             continue;
         }
-        // Where the start sent them after one of its checks failed: that
-        // was logged then, and nothing can be written there.
-        if (file.startsWith(nowhere + u'/'))
-            return false;
         if (isUsableSettingsFile(file))
             continue;
         refusedFiles().insert(file);
-        AppLog::report(AppLog::Level::warning, LogMessage::settingsFileUnusable, nullptr);
+        newlyRefused = true;
         usable = false;
     }
+    if (newlyRefused)
+        AppLog::report(AppLog::Level::warning, LogMessage::settingsFileUnusable, nullptr);
     return usable;
 }
 
