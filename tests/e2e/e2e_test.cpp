@@ -6,6 +6,7 @@
 #include "device_descriptor.h"
 #include "installed_app.h"
 #include "json_encoder.h"
+#include "sent_text.h"
 
 #include <gtest/gtest.h>
 
@@ -393,6 +394,62 @@ TEST_F(Program, DumpReplacesARelativeFileWithAllRecordsAndNoSizes)
         EXPECT_FALSE(app.toObject().contains("sizes"));
     EXPECT_EQ(logLines("du.log"), QStringList());
 }
+
+// --- text as the device sent it ---------------------------------------------------
+
+// A version that opens with U+FEFF, as a device or a simulator may send it;
+// Qt's decoders take the character for a byte order mark and drop it.
+struct SentTextCase {
+    std::string name;
+    QString device;
+    QStringList arguments; // "<out>" stands for the dump's file
+    friend void PrintTo(const SentTextCase &c, std::ostream *os) { *os << c.name; }
+};
+
+class SentText : public Program, public ::testing::WithParamInterface<SentTextCase>
+{
+protected:
+    const QString mark = QString(QChar(0xFEFF));
+};
+
+TEST_P(SentText, KeepsALeadingByteOrderMarkInTheValues)
+{
+    QVariantMap alphaApp = usbApp("com.a", mark + "Alpha", "User", 4096, 512);
+    alphaApp.insert("CFBundleShortVersionString", mark + "2.1");
+    writeDevices({alphaIPhone({{"com.a", alphaApp}})});
+    const QJsonObject apps{{"com.a", QJsonObject{{"ApplicationType", "User"},
+                                                 {"CFBundleName", mark + "Alpha"},
+                                                 {"CFBundleShortVersionString", mark + "2.1"},
+                                                 {"Path", simulatorRoot + "/Alpha.app"}}}};
+    // Qt writes the mark raw, as the simulator tool would.
+    const QByteArray listing = QJsonDocument(apps).toJson();
+    ASSERT_TRUE(listing.contains("\"\xEF\xBB\xBF" "2.1\""));
+    write(toolData + "/apps-S-BOOT.json", listing);
+    QStringList arguments = GetParam().arguments;
+    arguments.replaceInStrings("<device>", GetParam().device);
+    const bool dump = arguments.first() == "--dump";
+
+    const Outcome outcome = run(arguments);
+
+    ASSERT_EQ(outcome.status, 0) << outcome.err.toStdString();
+    const QByteArray written = dump ? read(work + "/out.json") : outcome.out;
+    // The mark is written as it is, which Qt's parser here would drop again.
+    EXPECT_TRUE(written.contains("\"version\": \"\xEF\xBB\xBF" "2.1\"")) << written.toStdString();
+    const QJsonArray listed = parsedArray(withLeadingByteOrderMarksEscaped(written));
+    ASSERT_EQ(listed.size(), 1);
+    const InstalledApp app = InstalledApp::fromJson(listed.first());
+    EXPECT_EQ(app.version, mark + "2.1");
+    EXPECT_EQ(app.displayName, mark + "Alpha");
+    EXPECT_EQ(app.rawAttributes.value("CFBundleShortVersionString"), mark + "2.1");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    E2E, SentText,
+    ::testing::Values(SentTextCase{"USB list", "u-alpha", {"--list", "<device>"}},
+                      SentTextCase{"USB dump", "u-alpha", {"--dump", "<device>", "out.json"}},
+                      SentTextCase{"simulator list", "S-BOOT", {"--list", "<device>"}},
+                      SentTextCase{"simulator dump", "S-BOOT", {"--dump", "<device>", "out.json"}}),
+    [](const auto &info) { return caseName(info.param.name, info.index); });
 
 TEST_F(Program, DumpWritesARelativePathBeginningWithAColonAsAFile)
 {
