@@ -318,15 +318,19 @@ void AppTable::paintEvent(QPaintEvent *event)
     const QRect row = rowRect(currentIndex());
     if (row.isEmpty())
         return;
-    // A ring round the whole row: in the highlight colour on a plain row, in
-    // the highlighted text's colour on a selected one, where the highlight
-    // would not show.
+    // A ring round the whole row: on its edge in the highlight colour on a
+    // plain row; on a selected one, where the highlight would not show, a
+    // thin line inside it in the highlighted text's colour.
     const bool selected = selectionModel()->isRowSelected(currentIndex().row(), QModelIndex());
     QPainter painter(viewport());
-    const QPalette::ColorRole role = selected ? QPalette::HighlightedText : QPalette::Highlight;
-    painter.setPen(QPen(palette().color(QPalette::Active, role), 2));
     painter.setBrush(Qt::NoBrush);
-    painter.drawRect(QRectF(row).adjusted(1, 1, -1, -1));
+    if (selected) {
+        painter.setPen(QPen(palette().color(QPalette::Active, QPalette::HighlightedText), 1));
+        painter.drawRect(QRectF(row).adjusted(2.5, 2.5, -2.5, -2.5));
+    } else {
+        painter.setPen(QPen(palette().color(QPalette::Active, QPalette::Highlight), 2));
+        painter.drawRect(QRectF(row).adjusted(1, 1, -1, -1));
+    }
 }
 
 QRect AppTable::rowRect(const QModelIndex &index) const

@@ -1046,12 +1046,13 @@ INSTANTIATE_TEST_SUITE_P(
                  lastRow, {QStringLiteral("v57.0"), QStringLiteral("v58.0"), lastRow}}),
     [](const auto &info) { return caseName(info.param.name, info.index); });
 
-// The colour at the middle of the current row's top edge.
-QColor topEdgeOfCurrentRow(AppTable &table)
+// The colour at the middle of the current row, `below` pixels under its
+// top edge: on the edge a plain row's ring, 2 below it a selected row's.
+QColor topEdgeOfCurrentRow(AppTable &table, int below = 0)
 {
     const QImage image = table.viewport()->grab().toImage();
     const QRect cell = table.visualRect(table.currentIndex());
-    return image.pixelColor(table.viewport()->width() / 2, cell.top());
+    return image.pixelColor(table.viewport()->width() / 2, cell.top() + below);
 }
 
 TEST_F(AppTableTest, TheCurrentRowShowsWhileTheKeyboardHasTheFocus)
@@ -1067,16 +1068,17 @@ TEST_F(AppTableTest, TheCurrentRowShowsWhileTheKeyboardHasTheFocus)
 
     // A click shows its row by the selection alone; the next key marks it.
     clickRow(*table, QStringLiteral("v12.0"));
+    const QColor highlightedText = table->palette().color(QPalette::Active, QPalette::HighlightedText);
     EXPECT_FALSE(table->marksCurrentRow());
-    EXPECT_NE(topEdgeOfCurrentRow(*table), table->palette().color(QPalette::Active, QPalette::HighlightedText));
+    EXPECT_NE(topEdgeOfCurrentRow(*table, 2), highlightedText);
     QTest::keyClick(table.get(), Qt::Key_Down);
     EXPECT_TRUE(table->marksCurrentRow());
-    EXPECT_EQ(topEdgeOfCurrentRow(*table), table->palette().color(QPalette::Active, QPalette::HighlightedText));
+    EXPECT_EQ(topEdgeOfCurrentRow(*table, 2), highlightedText);
 
     table->clearFocus();
     ASSERT_TRUE(spinUntil([&] { return !table->hasFocus(); }));
     EXPECT_FALSE(table->marksCurrentRow());
-    EXPECT_NE(topEdgeOfCurrentRow(*table), table->palette().color(QPalette::Active, QPalette::HighlightedText));
+    EXPECT_NE(topEdgeOfCurrentRow(*table, 2), highlightedText);
 }
 
 // --- Icons ---------------------------------------------------------------------
