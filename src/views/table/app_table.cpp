@@ -281,8 +281,14 @@ void AppTable::focusInEvent(QFocusEvent *event)
     // rows selected (as after a search ends) the arrows move from those.
     if (!currentIndex().isValid()) {
         const QModelIndexList selected = selectionModel()->selectedRows(currentColumnOrFirst());
-        if (!selected.isEmpty())
+        if (!selected.isEmpty()) {
+            // Taking the focus moves nothing on screen, as Qt's own choice
+            // of the first row does not.
+            const bool autoScrolls = hasAutoScroll();
+            setAutoScroll(false);
             selectionModel()->setCurrentIndex(selected.first(), QItemSelectionModel::NoUpdate);
+            setAutoScroll(autoScrolls);
+        }
     }
     const bool hadCurrent = currentIndex().isValid();
     QTableView::focusInEvent(event);
