@@ -53,6 +53,10 @@ public:
     AppTableModel *tableModel() const { return m_model; }
     AppSortProxy *sortProxy() const { return m_proxy; }
 
+    // Whether the current row is drawn as current: while the table has the
+    // focus, unless a click gave it (the click's row shows by its selection).
+    bool marksCurrentRow() const;
+
 signals:
     void deleteRequested(QStringList bundleIDs);
 
@@ -60,6 +64,11 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
 
 private:
     void restoreColumns();
@@ -72,6 +81,12 @@ private:
     void showColumnMenu(const QPoint &pos);
     // Asks for the icons of the rows on screen and a margin around them.
     void loadVisibleIcons();
+    // The row of `index` across every column, in viewport coordinates; empty
+    // when it does not show.
+    QRect rowRect(const QModelIndex &index) const;
+    void updateRow(const QModelIndex &index);
+    void setMarksCurrentRow(bool marked);
+    int currentColumnOrFirst() const;
 
     ViewEnvironment m_env;
     AppTableModel *m_model;
@@ -86,6 +101,10 @@ private:
     // Coalesces the scrolls, resizes and re-sorts of one pass of the event
     // loop into one look at what is on screen.
     QTimer m_iconTimer;
+    // The focus coming in made a row current without selecting it; the
+    // first arrow then selects that row instead of moving past it.
+    bool m_currentFromFocus = false;
+    bool m_markCurrent = false;
 };
 
 } // namespace brindlecap

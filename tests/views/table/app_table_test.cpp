@@ -1006,6 +1006,104 @@ INSTANTIATE_TEST_SUITE_P(
                    }}),
     [](const auto &info) { return caseName(info.param.name, info.index); });
 
+// --- Keys ----------------------------------------------------------------------
+
+// The table gets the keyboard focus with or without a selected row, then
+// these keys are pressed.
+struct KeysCase {
+    std::string name;
+    QSet<QString> selectedBefore;
+    QList<QPair<Qt::Key, Qt::KeyboardModifiers>> keys;
+    QString current;
+    QSet<QString> selected;
+};
+
+void PrintTo(const KeysCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class TableKeys : public AppTableTest, public testing::WithParamInterface<KeysCase>
+{
+};
+
+TEST_P(TableKeys, MoveAndSelectByRows)
+{
+    const KeysCase &c = GetParam();
+    setRows(manyRows());
+    fixture.state().setSelection(c.selectedBefore);
+    auto table = makeTable(kSmall);
+    table->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(spinUntil([&] { return table->hasFocus(); }));
+    const int column = table->currentIndex().column();
+    EXPECT_EQ(fixture.state().selection(), c.selectedBefore) << "the focus alone selects nothing";
+
+    for (const auto &[key, modifiers] : c.keys)
+        QTest::keyClick(table.get(), key, modifiers);
+
+    EXPECT_EQ(table->currentIndex().data(AppTableModel::IdRole).toString(), c.current);
+    EXPECT_EQ(table->currentIndex().column(), column) << "rows, not columns";
+    EXPECT_EQ(table->horizontalScrollBar()->value(), 0);
+    EXPECT_EQ(fixture.state().selection(), c.selected);
+}
+
+const QString firstRow = QStringLiteral("v10.0");
+const QString lastRow = QStringLiteral("v59.0");
+
+INSTANTIATE_TEST_SUITE_P(
+    AppTable, TableKeys,
+    ::testing::Values(
+        KeysCase{"Down selects the first row", {}, {{Qt::Key_Down, {}}}, firstRow, {firstRow}},
+        KeysCase{"Up selects the first row", {}, {{Qt::Key_Up, {}}}, firstRow, {firstRow}},
+        KeysCase{"a second Down the second row", {}, {{Qt::Key_Down, {}}, {Qt::Key_Down, {}}},
+                 QStringLiteral("v11.0"), {QStringLiteral("v11.0")}},
+        KeysCase{"Down from the selected row", {QStringLiteral("v30.0")}, {{Qt::Key_Down, {}}},
+                 QStringLiteral("v31.0"), {QStringLiteral("v31.0")}},
+        KeysCase{"End the last row", {}, {{Qt::Key_End, {}}}, lastRow, {lastRow}},
+        KeysCase{"Home after End the first row", {}, {{Qt::Key_End, {}}, {Qt::Key_Home, {}}}, firstRow, {firstRow}},
+        KeysCase{"Ctrl+End the last row", {QStringLiteral("v30.0")}, {{Qt::Key_End, Qt::ControlModifier}},
+                 lastRow, {lastRow}},
+        KeysCase{"Ctrl+Home the first row", {QStringLiteral("v30.0")}, {{Qt::Key_Home, Qt::ControlModifier}},
+                 firstRow, {firstRow}},
+        KeysCase{"Shift+End selects to the last row", {QStringLiteral("v57.0")}, {{Qt::Key_End, Qt::ShiftModifier}},
+                 lastRow, {QStringLiteral("v57.0"), QStringLiteral("v58.0"), lastRow}}),
+    [](const auto &info) { return caseName(info.param.name, info.index); });
+
+// The colour at the middle of the current row, `below` pixels under its
+// top edge: on the edge a plain row's ring, 2 below it a selected row's.
+QColor topEdgeOfCurrentRow(AppTable &table, int below = 0)
+{
+    const QImage image = table.viewport()->grab().toImage();
+    const QRect cell = table.visualRect(table.currentIndex());
+    return image.pixelColor(table.viewport()->width() / 2, cell.top() + below);
+}
+
+TEST_F(AppTableTest, TheCurrentRowShowsWhileTheKeyboardHasTheFocus)
+{
+    setRows(manyRows());
+    auto table = makeTable(kSmall);
+    const QColor highlight = table->palette().color(QPalette::Active, QPalette::Highlight);
+
+    table->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(spinUntil([&] { return table->hasFocus(); }));
+    EXPECT_TRUE(table->marksCurrentRow());
+    EXPECT_EQ(topEdgeOfCurrentRow(*table), highlight) << "drawn before any row is selected";
+
+    // A click shows its row by the selection alone; the next key marks it.
+    clickRow(*table, QStringLiteral("v12.0"));
+    const QColor highlightedText = table->palette().color(QPalette::Active, QPalette::HighlightedText);
+    EXPECT_FALSE(table->marksCurrentRow());
+    EXPECT_NE(topEdgeOfCurrentRow(*table, 2), highlightedText);
+    QTest::keyClick(table.get(), Qt::Key_Down);
+    EXPECT_TRUE(table->marksCurrentRow());
+    EXPECT_EQ(topEdgeOfCurrentRow(*table, 2), highlightedText);
+
+    table->clearFocus();
+    ASSERT_TRUE(spinUntil([&] { return !table->hasFocus(); }));
+    EXPECT_FALSE(table->marksCurrentRow());
+    EXPECT_NE(topEdgeOfCurrentRow(*table, 2), highlightedText);
+}
+
 // --- Icons ---------------------------------------------------------------------
 
 AppRow withArtwork(const QString &id, const QUrl &url)
