@@ -1,6 +1,7 @@
 #include "app_store_lookup.h"
 
 #include "lookup_service.h"
+#include "off_main_thread.h"
 #include "text_order.h"
 #include "version_number.h"
 
@@ -47,6 +48,42 @@ QStringList inCodePointOrder(const QSet<QString> &ids)
         return a < b;
     });
     return sorted;
+}
+
+// The first storefront's fresh listing of each app, where one is cached.
+QHash<QString, StoreStatus> freshListings(const QHash<QString, CachedLookup> &entries, const QStringList &bundleIDs,
+                                          const QStringList &storefronts, const QDateTime &start,
+                                          const QHash<QString, InstalledApp> &installed)
+{
+    QHash<QString, StoreStatus> found;
+    for (const QString &id : bundleIDs) {
+        for (const QString &storefront : storefronts) {
+            const CachedLookup *cached = LookupCache::find(entries, storefront, id);
+            if (cached && cached->listing && isFresh(*cached, id, start, installed)) {
+                found.insert(id, StoreStatus::available(*cached->listing));
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+// The apps to ask the storefront about, in a fixed order: all of them on a
+// refetch, else those without a fresh answer there, negative ones included.
+QStringList pendingIn(const QHash<QString, CachedLookup> &entries, const QSet<QString> &remaining,
+                      const QString &storefront, bool refetch, const QDateTime &start,
+                      const QHash<QString, InstalledApp> &installed)
+{
+    QStringList pending;
+    for (const QString &id : inCodePointOrder(remaining)) {
+        if (!refetch) {
+            const CachedLookup *cached = LookupCache::find(entries, storefront, id);
+            if (cached && isFresh(*cached, id, start, installed))
+                continue;
+        }
+        pending.append(id);
+    }
+    return pending;
 }
 
 } // namespace
@@ -100,50 +137,46 @@ QCoro::Task<QHash<QString, StoreStatus>> AppStoreLookup::statuses(QStringList bu
     QHash<QString, StoreStatus> result;
     QSet<QString> unanswered;
 
+    // The cache is read from a snapshot on another thread: thousands of
+    // entries, each with a version comparison, would stall the window. The
+    // snapshot shares the entries with the cache until it changes them.
     if (!refetch) {
-        for (const QString &id : std::as_const(bundleIDs)) {
-            for (const QString &storefront : storefronts) {
-                const auto cached = m_cache->entry(storefront, id);
-                if (cached && cached->listing && isFresh(*cached, id, start, installed)) {
-                    result.insert(id, StoreStatus::available(*cached->listing));
-                    remaining.remove(id);
-                    break;
-                }
-            }
-        }
+        QCoro::Task<QHash<QString, StoreStatus>> reading = computeOffMainThread(
+            [entries = m_cache->entries(), bundleIDs, storefronts, start, installed] {
+                return freshListings(entries, bundleIDs, storefronts, start, installed);
+            });
+        QHash<QString, StoreStatus> fresh = co_await std::move(reading);
+        for (auto it = fresh.cbegin(); it != fresh.cend(); ++it)
+            remaining.remove(it.key());
+        // Taken over whole: the statuses are not copied one by one.
+        result = std::move(fresh);
     }
 
     const qsizetype batchSize = std::max(1, m_config.batchSize);
     for (const QString &storefront : storefronts) {
         if (remaining.isEmpty())
             continue;
-        QStringList pending;
-        for (const QString &id : inCodePointOrder(remaining)) {
-            if (!refetch) {
-                const auto cached = m_cache->entry(storefront, id);
-                if (cached && isFresh(*cached, id, start, installed))
-                    continue;
-            }
-            pending.append(id);
-        }
+        // Taken anew for each storefront: the batches before have stored
+        // answers since.
+        QCoro::Task<QStringList> sorting = computeOffMainThread(
+            [entries = refetch ? QHash<QString, CachedLookup>() : m_cache->entries(), remaining, storefront, refetch,
+             start, installed] { return pendingIn(entries, remaining, storefront, refetch, start, installed); });
+        const QStringList pending = co_await std::move(sorting);
 
         for (qsizetype offset = 0; offset < pending.size(); offset += batchSize) {
             const QStringList batch = pending.mid(offset, batchSize);
             const std::optional<QList<StoreListing>> listings = co_await fetch(batch, storefront, token);
 
             if (listings) {
-                QHash<QString, StoreListing> byID;
+                QHash<QString, const StoreListing *> byID;
                 for (const StoreListing &listing : *listings)
                     if (!byID.contains(listing.bundleID))
-                        byID.insert(listing.bundleID, listing);
+                        byID.insert(listing.bundleID, &listing);
                 for (const QString &id : batch) {
-                    const auto match = byID.constFind(id);
-                    CachedLookup lookup{std::nullopt, start};
-                    if (match != byID.cend())
-                        lookup.listing = *match;
-                    m_cache->store(lookup, storefront, id);
-                    if (lookup.listing) {
-                        result.insert(id, StoreStatus::available(*lookup.listing));
+                    const StoreListing *match = byID.value(id);
+                    m_cache->store(CachedLookup{match ? std::optional(*match) : std::nullopt, start}, storefront, id);
+                    if (match) {
+                        result.insert(id, StoreStatus::available(*match));
                         remaining.remove(id);
                     }
                 }
@@ -163,11 +196,9 @@ QCoro::Task<QHash<QString, StoreStatus>> AppStoreLookup::statuses(QStringList bu
     for (const QString &id : std::as_const(remaining))
         result.insert(id, unanswered.contains(id) ? StoreStatus::notChecked() : StoreStatus::notFound(storefronts));
 
-    try {
-        m_cache->save();
-    } catch (...) {
-        // The entries stay in memory for the next run; the old file stays too.
-    }
+    // A failure keeps the entries in memory for the next run, and the old
+    // file too. The file is the cache's to finish; the statuses need not wait.
+    m_cache->saveInBackground();
     co_return result;
 }
 

@@ -166,10 +166,16 @@ QString LookupCache::defaultFilePath()
 
 std::optional<CachedLookup> LookupCache::entry(const QString &storefront, const QString &bundleID) const
 {
-    const auto it = m_entries.constFind(keyFor(storefront, bundleID));
-    if (it == m_entries.cend())
-        return std::nullopt;
-    return *it;
+    if (const CachedLookup *found = find(m_entries, storefront, bundleID))
+        return *found;
+    return std::nullopt;
+}
+
+const CachedLookup *LookupCache::find(const QHash<QString, CachedLookup> &entries, const QString &storefront,
+                                      const QString &bundleID)
+{
+    const auto it = entries.constFind(keyFor(storefront, bundleID));
+    return it == entries.cend() ? nullptr : &*it;
 }
 
 void LookupCache::store(CachedLookup lookup, const QString &storefront, const QString &bundleID)
@@ -194,11 +200,31 @@ void LookupCache::save() const
     writeFileAtomically(*m_filePath, encodeCacheFile(m_entries));
 }
 
+QFuture<void> LookupCache::saveInBackground() const
+{
+    if (!m_writer) {
+        try {
+            save();
+        } catch (...) {
+        }
+        return QtFuture::makeReadyFuture();
+    }
+    if (!m_filePath)
+        return QtFuture::makeReadyFuture();
+    // A copy of the hash shares its entries until this cache changes them.
+    return m_writer([entries = m_entries, path = *m_filePath] { writeFileAtomically(path, encodeCacheFile(entries)); });
+}
+
 void LookupCache::clear()
 {
     m_entries.clear();
-    if (m_filePath)
-        QFile::remove(*m_filePath);
+    if (!m_filePath)
+        return;
+    QFile::remove(*m_filePath);
+    // Removed again after any save queued before, which would write the
+    // old entries back.
+    if (m_writer)
+        m_writer([path = *m_filePath] { QFile::remove(path); });
 }
 
 } // namespace brindlecap

@@ -3,10 +3,12 @@
 #include "store_listing.h"
 
 #include <QDateTime>
+#include <QFuture>
 #include <QHash>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace brindlecap {
@@ -33,6 +35,10 @@ public:
     // save() to replace. No path: memory only.
     explicit LookupCache(std::optional<QString> filePath, double ttl = 86400);
 
+    // Runs a file job on another thread, after every job handed to it
+    // before; the future ends with the job.
+    using FileWriter = std::function<QFuture<void>(std::function<void()>)>;
+
     // <Caches>/Brindlecap/lookup.json. Creates the folder on every call
     // (ignoring a failure): the inventory state keeps its sizes files there.
     static QString defaultFilePath();
@@ -42,6 +48,11 @@ public:
     double ttl() const { return m_ttl; }
 
     std::optional<CachedLookup> entry(const QString &storefront, const QString &bundleID) const;
+    // The same without a copy, in entries() or a copy of it taken earlier
+    // (which another thread may read while this cache changes); null when
+    // there is none.
+    static const CachedLookup *find(const QHash<QString, CachedLookup> &entries, const QString &storefront,
+                                    const QString &bundleID);
     void store(CachedLookup lookup, const QString &storefront, const QString &bundleID);
     // The listing of the first storefront, in the given order, that holds one
     // for the app, however old.
@@ -50,7 +61,15 @@ public:
     // Writes the file atomically; throws FileWriteError. The entries stay
     // either way. Without a path it does nothing.
     void save() const;
-    // Empties the entries and removes the file; reports nothing.
+    // With a writer set, what save() does runs on it, on the entries as they
+    // are now, and a failure is dropped; the returned future ends once the
+    // file is written. Without one, save() at once, failures dropped too.
+    QFuture<void> saveInBackground() const;
+    // Thousands of listings take long to encode and write: the window hands
+    // over the writer its own state files use.
+    void setFileWriter(FileWriter writer) { m_writer = std::move(writer); }
+    // Empties the entries and removes the file; reports nothing. A save
+    // still waiting on the writer does not bring the file back.
     void clear();
 
     // The file's layout on its own, apart from any file: what the
@@ -63,6 +82,7 @@ private:
     QHash<QString, CachedLookup> m_entries;
     std::optional<QString> m_filePath;
     double m_ttl;
+    FileWriter m_writer;
 };
 
 } // namespace brindlecap

@@ -85,8 +85,8 @@ struct DeleteLater {
 
 } // namespace
 
-URLSessionHTTPClient::URLSessionHTTPClient(std::chrono::milliseconds timeout)
-    : m_timeout(timeout)
+URLSessionHTTPClient::URLSessionHTTPClient(ReplyLimits limits)
+    : m_limits(limits)
 {
 }
 
@@ -101,10 +101,11 @@ QCoro::Task<HTTPResponse> URLSessionHTTPClient::get(QUrl url, CancellationToken 
         throw HTTPError(QStringLiteral("The request was cancelled."));
 
     QNetworkRequest request(url);
-    request.setTransferTimeout(static_cast<int>(m_timeout.count()));
+    limitRequest(request, m_limits);
     request.setHeader(QNetworkRequest::UserAgentHeader, userAgent());
 
     std::unique_ptr<QNetworkReply, DeleteLater> reply(sharedManager()->get(request));
+    BoundedReply *bounded = BoundedReply::watch(reply.get(), m_limits);
     // Queued, so that the awaiting run resumes from the event loop and not
     // inside whoever called cancel().
     QObject::connect(token.notifier(), &CancellationNotifier::cancelled, reply.get(), &QNetworkReply::abort,
@@ -112,6 +113,13 @@ QCoro::Task<HTTPResponse> URLSessionHTTPClient::get(QUrl url, CancellationToken 
 
     co_await reply.get();
 
+    // Read before the body: Qt's reply for a file: URL takes on a status of
+    // 200 once its body has been read.
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    // Aborted for its size or its time, which Qt reports as a cancellation.
+    std::optional<QByteArray> body = bounded->takeBody();
+    if (!body)
+        throw HTTPError(bounded->breachDescription());
     // A status line alone is no answer: a reply cut off, timed out or
     // cancelled after it fails like one that never began.
     if (isTransportFailure(reply->error()))
@@ -122,20 +130,18 @@ QCoro::Task<HTTPResponse> URLSessionHTTPClient::get(QUrl url, CancellationToken 
     // not decompress), which is no answer either. (A status from 400 to 499
     // that Qt does not name shares its error with a body that does not
     // decompress, and passes as an answer.)
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid()) {
         const QNetworkReply::NetworkError expected =
             status.toInt() < 400 ? QNetworkReply::NoError : errorOfStatus(status.toInt());
         if (reply->error() != expected)
             throw HTTPError(reply->errorString());
-        QByteArray body = reply->readAll();
-        if (fellShortOfItsLength(*reply, body.size()))
+        if (fellShortOfItsLength(*reply, body->size()))
             throw HTTPError(QStringLiteral("The connection closed before the whole answer arrived."));
-        co_return HTTPResponse{std::move(body), status.toInt()};
+        co_return HTTPResponse{*std::move(body), status.toInt()};
     }
     if (reply->error() != QNetworkReply::NoError)
         throw HTTPError(reply->errorString());
-    co_return HTTPResponse{reply->readAll(), 0};
+    co_return HTTPResponse{*std::move(body), 0};
 }
 
 } // namespace brindlecap

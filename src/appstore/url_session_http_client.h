@@ -1,17 +1,18 @@
 #pragma once
 
+#include "bounded_reply.h"
 #include "http_client.h"
-
-#include <chrono>
 
 namespace brindlecap {
 
 // GET over Qt's network stack, through one process-wide access manager of the
 // main thread. Keeps nothing between calls; get() must run on the main thread.
+// An answer past the limits (a minute without a byte, five minutes in all, a
+// body over 8 MiB) is no answer, like a lost connection.
 class URLSessionHTTPClient : public HTTPClient
 {
 public:
-    explicit URLSessionHTTPClient(std::chrono::milliseconds timeout = std::chrono::seconds(60));
+    explicit URLSessionHTTPClient(ReplyLimits limits = {});
 
     QCoro::Task<HTTPResponse> get(QUrl url, CancellationToken token) override;
 
@@ -20,7 +21,7 @@ public:
     static QByteArray userAgent();
 
 private:
-    std::chrono::milliseconds m_timeout;
+    ReplyLimits m_limits;
 };
 
 } // namespace brindlecap

@@ -4,6 +4,7 @@
 #include "delete_controller.h"
 #include "lookup_cache.h"
 #include "refresh_controller.h"
+#include "state_file_writer.h"
 #include "telemetry.h"
 #include "url_session_http_client.h"
 #include "usb_device_provider.h"
@@ -32,6 +33,9 @@ AppState::AppState(Options options, QObject *parent)
     // A folder that cannot be made leaves the cache in memory for this run.
     ensureFolder(m_paths.cacheFolder);
     m_cache = std::make_shared<LookupCache>(m_paths.cacheFolder + QStringLiteral("/lookup.json"), 86400);
+    // In order with the state's own files, which a run waits for at its end
+    // and the program before it quits.
+    m_cache->setFileWriter(writeStateFile);
     protectSettingsFile(*m_settingsStore);
     m_settings = AppSettings::load(*m_settingsStore);
     m_lookup = makeLookup();

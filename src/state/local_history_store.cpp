@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <QPromise>
 
 namespace brindlecap {
 
@@ -64,7 +65,8 @@ QString LocalHistoryStore::filePathIn(const QString &folder, const QString &devi
     return folder + u'/' + deviceFileName(u"history-", deviceID);
 }
 
-QCoro::Task<QHash<QString, HistoryEntry>> LocalHistoryStore::record(QList<InstalledApp> apps, QDateTime now)
+QCoro::Task<QHash<QString, HistoryEntry>> LocalHistoryStore::record(QList<InstalledApp> apps, QDateTime now,
+                                                                    Answer answer)
 {
     // Held here too: the job must find its contents even if the store is
     // released while the record waits.
@@ -77,14 +79,24 @@ QCoro::Task<QHash<QString, HistoryEntry>> LocalHistoryStore::record(QList<Instal
     // Decoded, updated, encoded and written off the main thread: thousands
     // of entries would stall the window. A failed write is dropped there:
     // the history is a convenience, the rows of this refresh show it anyway,
-    // and the next refresh tries to write it again.
-    const QFuture<void> written = writeStateFile([held, path = *filePath, apps = std::move(apps), now] {
-        if (!held->loaded)
-            load(*held, path);
-        for (const InstalledApp &app : apps)
-            recordApp(held->store, app, now);
-        writeFileAtomically(path, encodeHistory(held->store));
-    });
+    // and the next refresh tries to write it again. The entries are handed
+    // over before the encoding and the write, which take longest: a copy
+    // shares them, and nothing changes them until the job has ended.
+    auto recorded = std::make_shared<QPromise<QHash<QString, HistoryEntry>>>();
+    recorded->start();
+    const QFuture<QHash<QString, HistoryEntry>> entries = recorded->future();
+    const QFuture<void> written =
+        writeStateFile([held, recorded, path = *filePath, apps = std::move(apps), now] {
+            if (!held->loaded)
+                load(*held, path);
+            for (const InstalledApp &app : apps)
+                recordApp(held->store, app, now);
+            recorded->addResult(held->store);
+            recorded->finish();
+            writeFileAtomically(path, encodeHistory(held->store));
+        });
+    if (answer == Answer::beforeSave)
+        co_return co_await entries;
     co_await written;
     // A copy on purpose: QCoro 0.8 moves from any non-const lvalue handed
     // to co_return, which would empty the member.

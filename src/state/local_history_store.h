@@ -39,12 +39,19 @@ public:
     // created the same way.
     static QString filePathIn(const QString &folder, const QString &deviceID);
 
+    // When record() answers: once the file is written, or as soon as the
+    // entries are updated, the write still to come on the state's file
+    // writer (stateFilesWritten() covers it).
+    enum class Answer { afterSave, beforeSave };
+
     // Updates the entries of `apps` in list order, saves (dropping any
     // failure, so the rows still show the new history) and returns every
     // entry. With a file, all of it (the deferred load too) runs on the
     // state's file writer, after every save handed to it before, so records
-    // of one store run one at a time; the task resumes once it is done.
-    QCoro::Task<QHash<QString, HistoryEntry>> record(QList<InstalledApp> apps, QDateTime now);
+    // of one store run one at a time; the task resumes once it is done, or
+    // with beforeSave once the entries are.
+    QCoro::Task<QHash<QString, HistoryEntry>> record(QList<InstalledApp> apps, QDateTime now,
+                                                     Answer answer = Answer::afterSave);
 
     // Writes the file atomically; throws FileWriteError. Creates no folder.
     void save() const;

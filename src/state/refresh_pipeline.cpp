@@ -8,6 +8,7 @@
 #include "app_store_lookup.h"
 #include "app_store_lookup_failed.h"
 #include "local_history_store.h"
+#include "off_main_thread.h"
 #include "queued_events.h"
 #include "state_file_writer.h"
 #include "storefronts.h"
@@ -63,7 +64,8 @@ struct RefreshRun {
 QCoro::Task<void> RefreshController::perform(qint64 generation, RefreshMode mode, CancellationToken token)
 {
     ++m_inFlight;
-    m_idleTrim.stop();
+    if (!m_trimHold)
+        m_trimHold.emplace();
     m_state.setIsLoading(true);
 
     auto run = std::make_shared<RefreshRun>();
@@ -91,12 +93,27 @@ QCoro::Task<void> RefreshController::perform(qint64 generation, RefreshMode mode
     report(*run);
 }
 
-// Rows are built with the thresholds of the moment, never a copy from before
-// a wait: the user may change them while the run is suspended.
-void RefreshController::publishRows(const RefreshRun &run)
+// Thousands of rows take longer to build than a frame lasts, so they are
+// built on another thread from shared copies of the run's values. Rows are
+// shown with the thresholds of the moment, never a copy from before a wait:
+// the user may change them while the rows are being built.
+QCoro::Task<bool> RefreshController::publishRows(std::shared_ptr<RefreshRun> run)
 {
-    m_state.setRows(
-        AppRow::makeRows(run.apps, run.statuses, run.history, run.sizes, run.now, m_state.m_settings.thresholds));
+    const QPointer<AppState> self(&m_state);
+    const StalenessThresholds thresholds = m_state.m_settings.thresholds;
+    QCoro::Task<QList<AppRow>> building = computeOffMainThread(
+        [apps = run->apps, statuses = run->statuses, history = run->history, sizes = run->sizes, now = run->now,
+         thresholds] { return AppRow::makeRows(apps, statuses, history, sizes, now, thresholds); });
+    QList<AppRow> rows = co_await std::move(building);
+    if (!self || !isCurrent(run->generation))
+        co_return false;
+    if (!(m_state.m_settings.thresholds == thresholds)) {
+        const QDateTime now = run->now;
+        for (AppRow &row : rows)
+            row.status = AppRow::classify(row.app, row.store, now, m_state.m_settings.thresholds);
+    }
+    m_state.setRows(std::move(rows));
+    co_return true;
 }
 
 // Reads the selected device's apps, records their versions and shows them
@@ -159,24 +176,40 @@ QCoro::Task<bool> RefreshController::read(std::shared_ptr<RefreshRun> run)
     state.setDeviceStorefront(Storefronts::detect(run->apps));
     run->now = state.now();
 
+    // The rows wait for the entries only, not for the file to be written:
+    // the run waits for that at its end.
     const std::shared_ptr<LocalHistoryStore> store = historyStore(run->deviceID);
-    QCoro::Task<QHash<QString, HistoryEntry>> recording = store->record(run->apps, run->now);
+    QCoro::Task<QHash<QString, HistoryEntry>> recording =
+        store->record(run->apps, run->now, LocalHistoryStore::Answer::beforeSave);
     run->history = co_await std::move(recording);
     if (!self || !isCurrent(run->generation))
         co_return false;
 
-    for (const InstalledApp &app : std::as_const(run->apps))
-        run->installedIDs.insert(app.bundleID);
     run->sizes = state.m_measuredSizes;
     // The previous statuses keep the table steady until the store answers.
-    if (state.m_settings.checkAppStore) {
-        for (const AppRow &row : state.rows()) {
-            if (run->installedIDs.contains(row.app.bundleID))
-                run->statuses.insert(row.app.bundleID, row.store);
-        }
-    }
-    publishRows(*run);
-    co_return true;
+    struct Seeded {
+        QSet<QString> installedIDs;
+        QHash<QString, StoreStatus> statuses;
+    };
+    QCoro::Task<Seeded> seeding = computeOffMainThread(
+        [apps = run->apps, previous = state.m_settings.checkAppStore ? state.rows() : QList<AppRow>()] {
+            Seeded seeded;
+            seeded.installedIDs.reserve(apps.size());
+            for (const InstalledApp &app : apps)
+                seeded.installedIDs.insert(app.bundleID);
+            for (const AppRow &row : previous) {
+                if (seeded.installedIDs.contains(row.app.bundleID))
+                    seeded.statuses.insert(row.app.bundleID, row.store);
+            }
+            return seeded;
+        });
+    Seeded seeded = co_await std::move(seeding);
+    if (!self || !isCurrent(run->generation))
+        co_return false;
+    run->installedIDs = std::move(seeded.installedIDs);
+    run->statuses = std::move(seeded.statuses);
+    QCoro::Task<bool> publishing = publishRows(run);
+    co_return co_await std::move(publishing);
 }
 
 // Asks the App Store for the candidates' statuses, when the settings say so.
@@ -188,19 +221,30 @@ QCoro::Task<bool> RefreshController::lookUp(std::shared_ptr<RefreshRun> run)
         co_return true;
 
     state.setProgressMessage(QStringLiteral("Checking the App Store\u2026"));
-    QHash<QString, InstalledApp> installed;
-    QStringList candidates;
-    for (const InstalledApp &app : std::as_const(run->apps)) {
-        installed.insert(app.bundleID, app);
-        if (app.isStoreCandidate())
-            candidates.append(app.bundleID);
-    }
-    // The rows just set are painted first: with a warm cache the lookup
-    // answers without suspending, and they would otherwise wait for it, and
-    // for all that follows.
+    // Built on another thread, which also lets the rows just set be painted
+    // before the lookup and all that follows.
+    struct Asked {
+        QHash<QString, InstalledApp> installed;
+        QStringList candidates;
+    };
+    QCoro::Task<Asked> asking = computeOffMainThread([apps = run->apps] {
+        Asked asked;
+        asked.installed.reserve(apps.size());
+        for (const InstalledApp &app : apps) {
+            asked.installed.insert(app.bundleID, app);
+            if (app.isStoreCandidate())
+                asked.candidates.append(app.bundleID);
+        }
+        return asked;
+    });
+    Asked asked = co_await std::move(asking);
+    if (!self)
+        co_return false;
     co_await afterQueuedEvents();
     if (!self)
         co_return false;
+    QHash<QString, InstalledApp> installed = std::move(asked.installed);
+    QStringList candidates = std::move(asked.candidates);
     // The client of this moment: the storefront just detected may have
     // replaced the one that was current when the run started.
     const std::shared_ptr<AppStoreLookup> client = state.m_lookup;
@@ -210,7 +254,10 @@ QCoro::Task<bool> RefreshController::lookUp(std::shared_ptr<RefreshRun> run)
     if (!self || !isCurrent(run->generation))
         co_return false;
 
-    publishRows(*run);
+    QCoro::Task<bool> publishing = publishRows(run);
+    const bool published = co_await std::move(publishing);
+    if (!published)
+        co_return false;
     const qint64 unanswered = std::count(run->statuses.cbegin(), run->statuses.cend(), StoreStatus::notChecked());
     if (unanswered > 0) {
         TelemetrySink *sink = state.telemetrySink();

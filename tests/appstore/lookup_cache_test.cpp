@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 #include <limits>
 #include <ostream>
 #include <sys/stat.h>
@@ -483,6 +484,69 @@ TEST_F(LookupCacheTest, ClearEmptiesAndRemovesTheFileAndToleratesAMissingOne)
     cache.store({std::nullopt, fetched}, "de", "b");
     cache.save();
     EXPECT_EQ(LookupCache(file).entries().keys(), QStringList{"de|b"});
+}
+
+// A writer that holds its jobs until the test runs them, in order.
+struct HeldWriter {
+    QList<std::function<void()>> jobs;
+
+    LookupCache::FileWriter writer()
+    {
+        return [this](std::function<void()> job) {
+            jobs.append(std::move(job));
+            return QtFuture::makeReadyFuture();
+        };
+    }
+    void runAll()
+    {
+        for (const auto &job : std::exchange(jobs, {}))
+            job();
+    }
+};
+
+TEST_F(LookupCacheTest, SavesOnTheWriterTheEntriesOfTheMomentItWasAsked)
+{
+    HeldWriter held;
+    LookupCache cache(file);
+    cache.setFileWriter(held.writer());
+    cache.store({fullListing(), fetched}, "us", "a");
+    cache.saveInBackground();
+    EXPECT_FALSE(QFile::exists(file)) << "nothing is written on the caller's thread";
+
+    cache.store({std::nullopt, fetched}, "us", "b");
+    held.runAll();
+    EXPECT_EQ(LookupCache(file).entries().keys(), QStringList{"us|a"});
+}
+
+TEST_F(LookupCacheTest, ASaveStillQueuedWhenClearedDoesNotBringTheFileBack)
+{
+    HeldWriter held;
+    LookupCache cache(file);
+    cache.setFileWriter(held.writer());
+    cache.store({fullListing(), fetched}, "us", "a");
+    cache.saveInBackground();
+
+    cache.clear();
+    EXPECT_FALSE(QFile::exists(file));
+    held.runAll();
+    EXPECT_FALSE(QFile::exists(file));
+
+    cache.store({std::nullopt, fetched}, "de", "b");
+    cache.saveInBackground();
+    held.runAll();
+    EXPECT_EQ(LookupCache(file).entries().keys(), QStringList{"de|b"});
+}
+
+TEST_F(LookupCacheTest, WithoutAWriterSavesAtOnceAndDropsAFailure)
+{
+    LookupCache cache(file);
+    cache.store({std::nullopt, fetched}, "us", "a");
+    cache.saveInBackground();
+    EXPECT_EQ(LookupCache(file).entries().keys(), QStringList{"us|a"});
+
+    LookupCache failing(dir.filePath("missing/lookup.json"));
+    failing.store({std::nullopt, fetched}, "us", "a");
+    EXPECT_NO_THROW(failing.saveInBackground());
 }
 
 TEST_F(LookupCacheTest, FailedSaveThrowsAndKeepsTheEntries)

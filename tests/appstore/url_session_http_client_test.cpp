@@ -116,7 +116,7 @@ TEST(URLSessionHTTPClientTest, SilentServerTimesOut)
     server.enqueue(LoopbackHttpServer::Answer::silence());
 
     // Long enough for the request to reach the server on a loaded machine.
-    EXPECT_THROW(test::runTask(URLSessionHTTPClient(2s).get(server.url("/x"), {}), 10s), HTTPError);
+    EXPECT_THROW(test::runTask(URLSessionHTTPClient({.idleTimeout = 2s}).get(server.url("/x"), {}), 10s), HTTPError);
     EXPECT_EQ(server.requests().size(), 1);
 }
 
@@ -189,7 +189,7 @@ TEST_P(BrokenAnswerTest, FailsLikeNoAnswerUnlessTheAnswerIsWhole)
     server.enqueue(LoopbackHttpServer::Answer::raw(row.bytes, row.holdOpen));
     CancellationToken token;
     Outcome outcome;
-    URLSessionHTTPClient client(row.timeout);
+    URLSessionHTTPClient client({.idleTimeout = row.timeout});
 
     auto driver = capture(client.get(server.url("/x"), token), &outcome);
     if (row.cancelAfterHead) {
@@ -258,6 +258,89 @@ INSTANTIATE_TEST_SUITE_P(
                         false, false, 60s, 404, "missing"},
         BrokenAnswerRow{"a whole deflated answer, shorter than its length once inflated", deflatedOk(), false, false,
                         60s, 200, "ok"}),
+    [](const auto &info) { return test::caseName(info.param.name, info.index); });
+
+// Answers that would hold memory or the waiting user without end.
+struct LimitRow {
+    std::string name;
+    LoopbackHttpServer::Answer answer;
+    ReplyLimits limits;
+    std::optional<qsizetype> bodySize; // none: get() throws
+    QString errorMentions;
+};
+
+void PrintTo(const LimitRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+class AnswerLimitTest : public ::testing::TestWithParam<LimitRow>
+{
+};
+
+TEST_P(AnswerLimitTest, AnAnswerPastTheLimitsIsNoAnswer)
+{
+    const LimitRow &row = GetParam();
+    LoopbackHttpServer server;
+    server.enqueue(row.answer);
+    Outcome outcome;
+    URLSessionHTTPClient client(row.limits);
+
+    auto driver = capture(client.get(server.url("/x"), {}), &outcome);
+
+    // Without the limits, none of the hostile answers would end here.
+    ASSERT_TRUE(test::spinUntil([&] { return outcome.done; }, 20s));
+    EXPECT_EQ(server.requests().size(), 1);
+    if (row.bodySize) {
+        ASSERT_TRUE(outcome.response) << outcome.error.toStdString();
+        EXPECT_EQ(outcome.response->status, 200);
+        EXPECT_EQ(outcome.response->body, QByteArray(*row.bodySize, 'x'));
+    } else {
+        EXPECT_FALSE(outcome.response) << "status " << outcome.response->status << ", "
+                                       << outcome.response->body.size() << " bytes";
+        EXPECT_TRUE(outcome.error.contains(row.errorMentions)) << outcome.error.toStdString();
+    }
+}
+
+const qint64 cap = ReplyLimits::defaultMaxBodyBytes;
+
+QByteArray headPromising(qint64 length)
+{
+    return "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(length) + "\r\nConnection: close\r\n\r\n";
+}
+
+// Ends when the connection closes, as HTTP/1.1 allows.
+const QByteArray headWithoutLength = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n";
+
+// A few kilobytes on the wire that inflate to this many bytes of filler.
+QByteArray deflatedFiller(qint64 size)
+{
+    const QByteArray zlibStream = qCompress(QByteArray(size, 'x'), 9).mid(4);
+    return "HTTP/1.1 200 OK\r\nContent-Encoding: deflate\r\nContent-Length: "
+        + QByteArray::number(zlibStream.size()) + "\r\nConnection: close\r\n\r\n" + zlibStream;
+}
+
+// Answering servers get the real limits; a trickle gets a deadline short
+// enough for the test yet long enough to send the request on a loaded
+// machine.
+INSTANTIATE_TEST_SUITE_P(
+    Answers, AnswerLimitTest,
+    ::testing::Values(
+        LimitRow{"an endless body", LoopbackHttpServer::Answer::endless(headWithoutLength), {}, std::nullopt,
+                 "larger than 8388608 bytes"},
+        LimitRow{"a promised length past the cap", LoopbackHttpServer::Answer::raw(headPromising(cap + 1), true),
+                 {}, std::nullopt, "larger than"},
+        LimitRow{"a promise of ten gigabytes", LoopbackHttpServer::Answer::endless(headPromising(10'000'000'000)),
+                 {}, std::nullopt, "larger than"},
+        LimitRow{"a compressed body that inflates past the cap",
+                 LoopbackHttpServer::Answer::raw(deflatedFiller(cap + 1)), {}, std::nullopt, "larger than"},
+        LimitRow{"a compressed body that inflates to the cap", LoopbackHttpServer::Answer::raw(deflatedFiller(cap)),
+                 {}, cap, {}},
+        LimitRow{"a body of exactly the cap", LoopbackHttpServer::Answer(200, QByteArray(cap, 'x')), {}, cap, {}},
+        LimitRow{"a body longer than promised ends at the promise",
+                 LoopbackHttpServer::Answer::endless(headPromising(100)), {}, 100, {}},
+        LimitRow{"a trickle that never idles", LoopbackHttpServer::Answer::trickle(headPromising(1'000'000), 5ms),
+                 {.deadline = 2s}, std::nullopt, "timed out"}),
     [](const auto &info) { return test::caseName(info.param.name, info.index); });
 
 TEST(URLSessionHTTPClientTest, AlreadyCancelledTokenThrowsWithoutSending)

@@ -4,6 +4,7 @@
 
 #include <QHostAddress>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -127,6 +128,10 @@ void LoopbackHttpServer::answer(QTcpSocket *socket)
         return;
     if (answer.verbatim) {
         socket->write(answer.body);
+        if (answer.endlessFiller)
+            return sendFillerWithoutEnd(socket);
+        if (answer.trickleInterval.count() > 0)
+            return trickleFiller(socket, answer.trickleInterval);
         if (!answer.holdOpen)
             socket->disconnectFromHost();
         return;
@@ -139,6 +144,33 @@ void LoopbackHttpServer::answer(QTcpSocket *socket)
     response += "\r\n" + answer.body;
     socket->write(response);
     socket->disconnectFromHost();
+}
+
+void LoopbackHttpServer::sendFillerWithoutEnd(QTcpSocket *socket)
+{
+    // Topped up whenever the kernel took what was queued, so the server
+    // itself never holds more than one chunk.
+    static const QByteArray chunk(64 * 1024, 'x');
+    const auto topUp = [this, socket] {
+        if (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < chunk.size()) {
+            socket->write(chunk);
+            m_fillerSent += chunk.size();
+        }
+    };
+    connect(socket, &QTcpSocket::bytesWritten, socket, topUp);
+    topUp();
+}
+
+void LoopbackHttpServer::trickleFiller(QTcpSocket *socket, std::chrono::milliseconds interval)
+{
+    auto *timer = new QTimer(socket);
+    connect(timer, &QTimer::timeout, socket, [this, socket] {
+        if (socket->state() != QAbstractSocket::ConnectedState)
+            return;
+        socket->write("x", 1);
+        ++m_fillerSent;
+    });
+    timer->start(interval);
 }
 
 } // namespace brindlecap::test

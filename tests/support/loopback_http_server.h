@@ -51,12 +51,34 @@ public:
             return answer;
         }
 
+        // Sends this head (or any bytes) as they are, then filler as fast
+        // as the client takes it, until the client hangs up.
+        static Answer endless(QByteArray head)
+        {
+            Answer answer(0, std::move(head));
+            answer.verbatim = true;
+            answer.endlessFiller = true;
+            return answer;
+        }
+
+        // Sends this head as it is, then one byte of filler per interval,
+        // until the client hangs up: never idle, never done.
+        static Answer trickle(QByteArray head, std::chrono::milliseconds interval)
+        {
+            Answer answer(0, std::move(head));
+            answer.verbatim = true;
+            answer.trickleInterval = interval;
+            return answer;
+        }
+
         int status;
         QByteArray body;
         QList<Header> headers; // sent after the server's own, e.g. Location
         bool silent = false;
         bool verbatim = false;
         bool holdOpen = false;
+        bool endlessFiller = false;
+        std::chrono::milliseconds trickleInterval{0};
     };
 
     struct Request {
@@ -78,6 +100,8 @@ public:
 
     void enqueue(Answer answer);
     const QList<Request> &requests() const { return m_requests; }
+    // Bytes of filler sent by endless and trickling answers so far.
+    qint64 fillerSent() const { return m_fillerSent; }
     // Spins the event loop until n requests have arrived. The time-out only
     // guards against a hang: it fails the test and returns false.
     bool waitForRequests(qsizetype n, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
@@ -86,10 +110,13 @@ private:
     void accept();
     void read(QTcpSocket *socket);
     void answer(QTcpSocket *socket);
+    void sendFillerWithoutEnd(QTcpSocket *socket);
+    void trickleFiller(QTcpSocket *socket, std::chrono::milliseconds interval);
 
     QTcpServer m_server;
     std::deque<Answer> m_script;
     QList<Request> m_requests;
+    qint64 m_fillerSent = 0;
 };
 
 } // namespace brindlecap::test

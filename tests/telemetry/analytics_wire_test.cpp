@@ -272,6 +272,54 @@ TEST(HttpAnalyticsClientSafety, AClosedPortIsDroppedSilentlyAndTheNextEventStill
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
 }
 
+// Answers the client never reads, yet Qt would hold them without end.
+struct HostileAnswerCase {
+    const char *name;
+    LoopbackHttpServer::Answer answer;
+    ReplyLimits limits;
+};
+
+void PrintTo(const HostileAnswerCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class AnalyticsHostileAnswerTest : public testing::TestWithParam<HostileAnswerCase> {};
+
+TEST_P(AnalyticsHostileAnswerTest, EndsTheRequestWithinTheLimits)
+{
+    LoopbackHttpServer server;
+    server.enqueue(GetParam().answer);
+    QNetworkAccessManager network;
+    int finished = 0;
+    QObject::connect(&network, &QNetworkAccessManager::finished, [&] { ++finished; });
+    auto client = std::make_shared<HttpAnalyticsClient>(&network, GetParam().limits);
+    AnalyticsBackend backend(token, server.url(QString()).toString(), QStringLiteral("beta"), client);
+    backend.setUp();
+
+    backend.send(QStringLiteral("tab_viewed"), {{"tab", "all"}});
+
+    ASSERT_TRUE(server.waitForRequests(1));
+    // The idle time-out is far away: only the cap or the deadline can end these.
+    EXPECT_TRUE(test::spinUntil([&] { return finished == 1; }, std::chrono::seconds(20)));
+}
+
+const QByteArray headWithoutLength = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n";
+const QByteArray headOfAMillion = "HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\nConnection: close\r\n\r\n";
+const QByteArray headPastTheCap = "HTTP/1.1 200 OK\r\nContent-Length: 8388609\r\nConnection: close\r\n\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AnalyticsHostileAnswerTest,
+    testing::Values(
+        HostileAnswerCase{"an endless body", LoopbackHttpServer::Answer::endless(headWithoutLength),
+                          {.idleTimeout = std::chrono::seconds(60)}},
+        HostileAnswerCase{"a promised length past the cap", LoopbackHttpServer::Answer::raw(headPastTheCap, true),
+                          {.idleTimeout = std::chrono::seconds(60)}},
+        HostileAnswerCase{"a trickle that never idles",
+                          LoopbackHttpServer::Answer::trickle(headOfAMillion, std::chrono::milliseconds(5)),
+                          {.idleTimeout = std::chrono::seconds(60), .deadline = std::chrono::seconds(2)}}),
+    [](const auto &info) { return brindlecap::test::caseName(info.param.name, info.index); });
+
 // Points HOME and the XDG folders at one folder for a scope.
 class ScopedHome
 {

@@ -54,14 +54,14 @@ class FeedTest : public testing::Test
 protected:
     QString settingsPath() const { return folder.filePath(QStringLiteral("settings.ini")); }
 
-    // The time-out is long enough that no loaded machine reaches it while
-    // the server answers; only a test of a silent server passes a shorter one.
+    // The limits are long enough that no loaded machine reaches them while
+    // the server answers; only a test of a silent or trickling server
+    // passes shorter ones.
     std::unique_ptr<FeedUpdaterBackend> backendFor(std::optional<QString> feedURL, QString installed = "1.4.2",
-                                                   std::chrono::milliseconds interval = 24h,
-                                                   std::chrono::milliseconds timeout = 60s)
+                                                   std::chrono::milliseconds interval = 24h, ReplyLimits limits = {})
     {
         return std::make_unique<FeedUpdaterBackend>(std::move(feedURL), std::move(installed), settings, &network,
-                                                    timeout, interval);
+                                                    limits, interval);
     }
 
     std::unique_ptr<FeedUpdaterBackend> backend()
@@ -103,10 +103,14 @@ TEST_P(FeedAnswerTest, OneGetOfTheFeedGivesTheseSignals)
     const auto &c = GetParam();
     server.enqueue(c.answer);
     settings.setValue(FeedUpdaterBackend::automaticChecksKey, c.automatic);
-    // Short only for the silent server, yet long enough for the request to
-    // reach it on a loaded machine.
-    const std::chrono::milliseconds timeout = c.answer.silent ? 2s : 60s;
-    auto updater = backendFor(server.url(QStringLiteral("/feed")).toString(), QStringLiteral("1.4.2"), 24h, timeout);
+    // Short only for the silent and the trickling server, yet long enough
+    // for the request to reach it on a loaded machine.
+    ReplyLimits limits;
+    if (c.answer.silent)
+        limits.idleTimeout = 2s;
+    if (c.answer.trickleInterval.count() > 0)
+        limits.deadline = 2s;
+    auto updater = backendFor(server.url(QStringLiteral("/feed")).toString(), QStringLiteral("1.4.2"), 24h, limits);
     Heard heard(*updater);
 
     updater->start();
@@ -121,7 +125,7 @@ TEST_P(FeedAnswerTest, OneGetOfTheFeedGivesTheseSignals)
     ASSERT_EQ(network.records.size(), 1) << "one GET, and the release page is never fetched";
     EXPECT_EQ(network.records.first().operation, QNetworkAccessManager::GetOperation);
     EXPECT_EQ(network.records.first().request.rawHeader("Accept"), "application/json");
-    EXPECT_EQ(network.records.first().request.transferTimeout(), timeout.count());
+    EXPECT_EQ(network.records.first().request.transferTimeout(), limits.idleTimeout.count());
     ASSERT_EQ(server.requests().size(), 1);
     EXPECT_EQ(server.requests().first().target, "/feed");
     // Qt sends the header whatever is asked; only the neutral value is ours.
@@ -148,6 +152,14 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"500 automatic", Answer(500, feed("1.5")), true, {unreachable}},
         AnswerCase{"204 without a body", Answer(204), false, unreachableOnRequest},
         AnswerCase{"silent server", Answer::silence(), false, unreachableOnRequest},
+        AnswerCase{"an endless body", Answer::endless("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n"), false,
+                   unreachableOnRequest},
+        AnswerCase{"a promised length past the cap",
+                   Answer::raw("HTTP/1.1 200 OK\r\nContent-Length: 8388609\r\nConnection: close\r\n\r\n", true),
+                   false, unreachableOnRequest},
+        AnswerCase{"a trickle that never idles",
+                   Answer::trickle("HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\nConnection: close\r\n\r\n", 5ms),
+                   true, {unreachable}},
         AnswerCase{"broken JSON", Answer(200, R"({"version": "1.5", )"), false, malformedOnRequest},
         AnswerCase{"not an object", Answer(200, R"(["1.5"])"), false, malformedOnRequest},
         AnswerCase{"not an object automatic", Answer(200, R"(["1.5"])"), true, {malformed}},

@@ -130,7 +130,7 @@ TEST(HttpAnalyticsClient, PostsJsonWithTheTokenOnlyInTheAuthorizationHeaderAndFo
 {
     LoopbackHttpServer server;
     RecordingNetworkAccessManager network;
-    HttpAnalyticsClient client(&network, std::chrono::milliseconds(1234));
+    HttpAnalyticsClient client(&network, {.idleTimeout = std::chrono::milliseconds(1234)});
     client.setUp(configFor(server.url(QString()).toString()));
     client.optIn();
     client.capture(QStringLiteral("tab_viewed"), {{"tab", "all"}});

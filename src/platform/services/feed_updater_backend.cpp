@@ -2,6 +2,8 @@
 
 #include "service_url.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -45,14 +47,14 @@ std::optional<QUrl> releasePageURL(const QJsonValue &value)
 
 FeedUpdaterBackend::FeedUpdaterBackend(std::optional<QString> feedURL, QString installedVersion,
                                        QSettings &settings, QNetworkAccessManager *network,
-                                       std::chrono::milliseconds timeout, std::chrono::milliseconds interval,
+                                       ReplyLimits limits, std::chrono::milliseconds interval,
                                        QObject *parent)
     : UpdaterBackend(parent)
     , m_feed(feedURL ? serviceURL(*feedURL) : std::nullopt)
     , m_installed(VersionNumber::parse(installedVersion))
     , m_settings(settings)
     , m_network(network ? network : new QNetworkAccessManager(this))
-    , m_timeout(timeout)
+    , m_limits(limits)
 {
     m_timer.setInterval(interval);
     connect(&m_timer, &QTimer::timeout, this, [this] { check(false); });
@@ -84,8 +86,11 @@ void FeedUpdaterBackend::setAutomaticallyChecksForUpdates(bool on)
 {
     m_settings.setValue(automaticChecksKey, on);
     // Written at once, as the settings record is: the window mode ends the
-    // process without the destructor that would flush it.
-    m_settings.sync();
+    // process without the destructor that would flush it. Sent as the event
+    // of QSettings' own deferred write, so that the application's filters
+    // can hold it back from a settings file swapped for something else.
+    QEvent update(QEvent::UpdateRequest);
+    QCoreApplication::sendEvent(&m_settings, &update);
     if (!on)
         m_timer.stop();
     else if (isUsable() && m_started && !m_timer.isActive())
@@ -108,24 +113,27 @@ void FeedUpdaterBackend::check(bool userInitiated)
     // Qt would otherwise add the user's locale; the feed is the same for
     // every language, and the program sends the locale nowhere.
     request.setRawHeader(QByteArrayLiteral("Accept-Language"), QByteArrayLiteral("*"));
-    request.setTransferTimeout(static_cast<int>(m_timeout.count()));
+    limitRequest(request, m_limits);
     QNetworkReply *reply = m_network->get(request);
+    BoundedReply *bounded = BoundedReply::watch(reply, m_limits);
     // Deleted when it ends, also if this backend is gone by then.
     connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, userInitiated] { finish(reply, userInitiated); });
+    connect(reply, &QNetworkReply::finished, this,
+            [this, reply, bounded, userInitiated] { finish(reply, bounded, userInitiated); });
 }
 
-void FeedUpdaterBackend::finish(QNetworkReply *reply, bool userInitiated)
+void FeedUpdaterBackend::finish(QNetworkReply *reply, BoundedReply *bounded, bool userInitiated)
 {
     m_checking = false;
     setCanCheck(true);
 
+    const std::optional<QByteArray> body = bounded->takeBody();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() != QNetworkReply::NoError || status != 200) {
+    if (!body || reply->error() != QNetworkReply::NoError || status != 200) {
         fail(unreachable(), userInitiated);
         return;
     }
-    const QJsonDocument document = QJsonDocument::fromJson(reply->readAll());
+    const QJsonDocument document = QJsonDocument::fromJson(*body);
     const QJsonObject feed = document.object();
     const QJsonValue versionValue = feed.value(QLatin1String("version"));
     const std::optional<VersionNumber> version =

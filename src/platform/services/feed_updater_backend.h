@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bounded_reply.h"
 #include "updater_backend.h"
 #include "version_number.h"
 
@@ -31,10 +32,11 @@ public:
     static inline const QString automaticChecksKey = QStringLiteral("Brindlecap.updates.automaticChecks");
 
     // Usable only with a feed URL that serviceURL accepts and an installed
-    // version that parses; otherwise it can never check.
+    // version that parses; otherwise it can never check. A feed answer
+    // past the limits is a feed that could not be reached.
     FeedUpdaterBackend(std::optional<QString> feedURL, QString installedVersion, QSettings &settings,
                        QNetworkAccessManager *network = nullptr,
-                       std::chrono::milliseconds timeout = std::chrono::seconds(30),
+                       ReplyLimits limits = {.idleTimeout = std::chrono::seconds(30)},
                        std::chrono::milliseconds interval = std::chrono::hours(24), QObject *parent = nullptr);
 
     bool isUsable() const { return m_feed.has_value() && m_installed.has_value(); }
@@ -47,7 +49,7 @@ public:
 
 private:
     void check(bool userInitiated);
-    void finish(QNetworkReply *reply, bool userInitiated);
+    void finish(QNetworkReply *reply, BoundedReply *bounded, bool userInitiated);
     void fail(const PlatformError &error, bool userInitiated);
     void setCanCheck(bool canCheck);
 
@@ -55,7 +57,7 @@ private:
     std::optional<VersionNumber> m_installed;
     QSettings &m_settings;
     QNetworkAccessManager *m_network;
-    std::chrono::milliseconds m_timeout;
+    ReplyLimits m_limits;
     QTimer m_timer;
     bool m_started = false;
     bool m_checking = false;

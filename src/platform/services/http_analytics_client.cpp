@@ -45,11 +45,10 @@ QString now()
 
 } // namespace
 
-HttpAnalyticsClient::HttpAnalyticsClient(QNetworkAccessManager *network, std::chrono::milliseconds timeout,
-                                         QObject *parent)
+HttpAnalyticsClient::HttpAnalyticsClient(QNetworkAccessManager *network, ReplyLimits limits, QObject *parent)
     : QObject(parent)
     , m_network(network ? network : new QNetworkAccessManager(this))
-    , m_timeout(timeout)
+    , m_limits(limits)
 {
 }
 
@@ -176,12 +175,13 @@ void HttpAnalyticsClient::post(const QUrl &endpoint, const QByteArray &body)
     // Qt would send the Authorization header again to wherever a redirect
     // points, so no redirect is followed.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setTransferTimeout(static_cast<int>(m_timeout.count()));
+    limitRequest(request, m_limits);
     // Qt adds "Accept-Language" with the system's locale to every request
     // that has none, and cannot be told to leave it out; the locale is
     // something this client never sends, so the header says "any language".
     request.setRawHeader(QByteArrayLiteral("Accept-Language"), QByteArrayLiteral("*"));
     QNetworkReply *reply = m_network->post(request, body);
+    BoundedReply::watch(reply, m_limits);
     // Fire and forget: a failure is dropped without a word.
     connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
 }

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "analytics_client.h"
+#include "bounded_reply.h"
 
 #include <QObject>
 #include <QStringList>
 #include <QUrl>
 
-#include <chrono>
 #include <optional>
 
 class QNetworkAccessManager;
@@ -28,9 +28,11 @@ public:
     // Steps kept for the next exception event.
     static constexpr qsizetype maxSteps = 20;
 
-    // A null network makes the client own one.
+    // A null network makes the client own one. The service's answers are
+    // never read, yet Qt would hold all of one: an answer past the limits
+    // is cut off.
     explicit HttpAnalyticsClient(QNetworkAccessManager *network = nullptr,
-                                 std::chrono::milliseconds timeout = std::chrono::seconds(10),
+                                 ReplyLimits limits = {.idleTimeout = std::chrono::seconds(10)},
                                  QObject *parent = nullptr);
 
     // Acts on the first call only. A host that serviceURL refuses, or that
@@ -56,7 +58,7 @@ private:
     void post(const QUrl &endpoint, const QByteArray &body);
 
     QNetworkAccessManager *m_network;
-    std::chrono::milliseconds m_timeout;
+    ReplyLimits m_limits;
     bool m_setUpCalled = false;
     bool m_optedIn = false;
     // Present only after a set-up with a usable host.

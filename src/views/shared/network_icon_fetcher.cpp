@@ -7,7 +7,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QTimer>
 
 namespace brindlecap {
 
@@ -23,32 +22,13 @@ struct ReplyHolder {
     }
 };
 
-void limitReply(QNetworkReply *reply, std::chrono::milliseconds deadline, qint64 maxBytes)
-{
-    auto *timer = new QTimer(reply);
-    timer->setSingleShot(true);
-    QObject::connect(timer, &QTimer::timeout, reply, &QNetworkReply::abort);
-    timer->start(deadline);
-
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, maxBytes] {
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > maxBytes)
-            reply->abort();
-    });
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, maxBytes] {
-        if (reply->bytesAvailable() > maxBytes)
-            reply->abort();
-    });
-}
-
 } // namespace
 
 NetworkIconFetcher::NetworkIconFetcher(QNetworkAccessManager *network, std::chrono::milliseconds deadline,
                                        qint64 maxBytes)
     : m_ownNetwork(network ? nullptr : new QNetworkAccessManager)
     , m_network(network ? network : m_ownNetwork.get())
-    , m_deadline(deadline)
-    , m_maxBytes(maxBytes)
+    , m_limits{.deadline = deadline, .maxBodyBytes = maxBytes}
 {
 }
 
@@ -61,8 +41,10 @@ QCoro::Task<std::optional<QByteArray>> NetworkIconFetcher::fetch(QUrl url)
 
     // A plain GET: Qt's default redirect policy already refuses a redirect
     // to another scheme and from https to http.
-    ReplyHolder holder{m_network->get(QNetworkRequest(url))};
-    limitReply(holder.reply, m_deadline, m_maxBytes);
+    QNetworkRequest request(url);
+    limitRequest(request, m_limits);
+    ReplyHolder holder{m_network->get(request)};
+    BoundedReply *bounded = BoundedReply::watch(holder.reply, m_limits);
 
     co_await holder.reply.get();
 
@@ -71,7 +53,8 @@ QCoro::Task<std::optional<QByteArray>> NetworkIconFetcher::fetch(QUrl url)
     const QVariant status = holder.reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid() || status.toInt() < 200 || status.toInt() > 299)
         co_return std::nullopt;
-    co_return holder.reply->readAll();
+    // The watcher is the reply's child, alive as long as the reply is.
+    co_return bounded->takeBody();
 }
 
 } // namespace brindlecap

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bounded_reply.h"
 #include "icon_cache.h"
 
 #include <chrono>
@@ -10,15 +11,15 @@ class QNetworkAccessManager;
 namespace brindlecap {
 
 // Artwork over HTTP(S). Store answers name the URLs, so only web URLs are
-// fetched, a download has a deadline, and a body larger than the cap is
-// abandoned: nothing outside can hand the decoder a local file or keep a
-// waiter forever.
+// fetched, and a download is held to the limits of every answer (an idle
+// time-out, an overall deadline, a cap on the body): nothing outside can hand
+// the decoder a local file or keep a waiter forever.
 class NetworkIconFetcher : public IconFetcher
 {
 public:
     explicit NetworkIconFetcher(QNetworkAccessManager *network = nullptr,
-                                std::chrono::milliseconds deadline = std::chrono::seconds(60),
-                                qint64 maxBytes = 4 * 1024 * 1024);
+                                std::chrono::milliseconds deadline = ReplyLimits::defaultDeadline,
+                                qint64 maxBytes = ReplyLimits::defaultMaxBodyBytes);
     ~NetworkIconFetcher() override;
 
     QCoro::Task<std::optional<QByteArray>> fetch(QUrl url) override;
@@ -26,8 +27,7 @@ public:
 private:
     std::unique_ptr<QNetworkAccessManager> m_ownNetwork;
     QNetworkAccessManager *m_network;
-    std::chrono::milliseconds m_deadline;
-    qint64 m_maxBytes;
+    ReplyLimits m_limits;
 };
 
 } // namespace brindlecap

@@ -5,6 +5,14 @@
 
 namespace brindlecap {
 
+namespace {
+
+// Enough for every column whose texts are few (labels, summaries), little
+// memory for those that are not.
+constexpr qsizetype maxSharedTexts = 1024;
+
+} // namespace
+
 AppSortProxy::AppSortProxy(AppTableModel *source, QObject *parent) : QSortFilterProxyModel(parent), m_source(source)
 {
     setSourceModel(source);
@@ -15,32 +23,47 @@ const SortKey &AppSortProxy::keyAt(int sourceRow, int column) const
     // Kept per row of the state, not per shown row, so that a new search or
     // tab sorts with the keys it has, and only rows that changed since are
     // asked again.
+    ColumnKeys &keys = m_columns[column];
     const qsizetype count = m_source->stateRowCount();
-    if (m_keysColumn != column || m_keys.size() != count) {
-        m_keys.clear();
-        m_textKeys.clear();
-        m_keyStamps.clear();
-        m_keys.resize(count);
-        m_textKeys.resize(count);
-        m_keyStamps.fill(0, count);
-        m_keysColumn = column;
+    if (keys.keys.size() != count) {
+        keys.keys.clear();
+        keys.textKeys.clear();
+        keys.stamps.clear();
+        keys.shared.clear();
+        keys.keys.resize(count);
+        keys.textKeys.resize(count);
+        keys.stamps.fill(0, count);
     }
     const int row = m_source->stateRowAt(sourceRow);
-    if (const quint64 stamp = m_source->rowStamp(row); m_keyStamps.at(row) != stamp) {
-        m_keys[row] = appTableColumns()[column].sortKey(m_source->stateRow(row));
-        const QString *text = std::get_if<QString>(&m_keys.at(row));
-        m_textKeys[row] = text ? std::optional(naturalSortKey(*text)) : std::nullopt;
-        m_keyStamps[row] = stamp;
+    if (const quint64 stamp = m_source->rowStamp(row); keys.stamps.at(row) != stamp) {
+        SortKey key = appTableColumns()[column].sortKey(m_source->stateRow(row));
+        if (const QString *text = std::get_if<QString>(&key)) {
+            if (const auto known = keys.shared.constFind(*text); known != keys.shared.cend()) {
+                keys.textKeys[row] = *known;
+            } else {
+                QCollatorSortKey made = naturalSortKey(*text);
+                if (keys.shared.size() < maxSharedTexts)
+                    keys.shared.insert(*text, made);
+                keys.textKeys[row] = std::move(made);
+            }
+            // The text itself is not compared again.
+            key = QString();
+        } else {
+            keys.textKeys[row] = std::nullopt;
+        }
+        keys.keys[row] = std::move(key);
+        keys.stamps[row] = stamp;
     }
-    return m_keys.at(row);
+    return keys.keys.at(row);
 }
 
 int AppSortProxy::compareAt(int leftRow, int rightRow, int column) const
 {
     const SortKey &left = keyAt(leftRow, column);
     const SortKey &right = keyAt(rightRow, column);
-    const std::optional<QCollatorSortKey> &leftText = m_textKeys.at(m_source->stateRowAt(leftRow));
-    const std::optional<QCollatorSortKey> &rightText = m_textKeys.at(m_source->stateRowAt(rightRow));
+    const ColumnKeys &keys = m_columns[column];
+    const std::optional<QCollatorSortKey> &leftText = keys.textKeys.at(m_source->stateRowAt(leftRow));
+    const std::optional<QCollatorSortKey> &rightText = keys.textKeys.at(m_source->stateRowAt(rightRow));
     if (leftText && rightText)
         return leftText->compare(*rightText);
     return compareKeys(left, right);

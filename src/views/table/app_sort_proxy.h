@@ -3,9 +3,11 @@
 #include "app_table_columns.h"
 
 #include <QCollatorSortKey>
+#include <QHash>
 #include <QList>
 #include <QSortFilterProxyModel>
 
+#include <array>
 #include <optional>
 
 namespace brindlecap {
@@ -29,16 +31,25 @@ private:
     // The order of two shown rows by the column's keys.
     int compareAt(int leftRow, int rightRow, int column) const;
 
-    AppTableModel *m_source;
-    // One key per source row for the sort column: the storefront key asks
+    // One column's keys, one per row of the state: the storefront key asks
     // ICU for a region name, too slow to repeat in every comparison.
-    mutable QList<SortKey> m_keys;
-    // For text keys, their collation keys: one collation per row instead of
-    // two per comparison.
-    mutable QList<std::optional<QCollatorSortKey>> m_textKeys;
-    // The source's row stamp each key was made at; 0 for none yet.
-    mutable QList<quint64> m_keyStamps;
-    mutable int m_keysColumn = -1;
+    struct ColumnKeys {
+        // Empty texts for a text column, whose collation keys stand in.
+        QList<SortKey> keys;
+        // For text keys, their collation keys: one collation per row instead
+        // of two per comparison.
+        QList<std::optional<QCollatorSortKey>> textKeys;
+        // The source's row stamp each key was made at; 0 for none yet.
+        QList<quint64> stamps;
+        // Collation keys of texts many rows share (a source, a yes or no),
+        // made once each; bounded, as most names are one row's own.
+        QHash<QString, QCollatorSortKey> shared;
+    };
+
+    AppTableModel *m_source;
+    // Kept for every column sorted by so far, so that going back to a
+    // column makes no key again until its rows change.
+    mutable std::array<ColumnKeys, appColumnCount> m_columns;
 };
 
 } // namespace brindlecap

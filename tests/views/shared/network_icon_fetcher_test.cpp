@@ -61,10 +61,11 @@ TEST_P(NetworkFetch, GivesTheBodyOnlyForASmallSuccess)
     LoopbackHttpServer server;
     const LoopbackHttpServer::Answer answer = c.answer(localFile);
     server.enqueue(answer);
-    // Only a silent server should run into the deadline, and not before the
-    // request has reached it: on a loaded machine a shorter one ended
-    // downloads before they were sent, and would cut off answers.
-    NetworkIconFetcher fetcher(nullptr, answer.silent ? 2s : 60s, 1024);
+    // Only a silent or trickling server should run into the deadline, and
+    // not before the request has reached it: on a loaded machine a shorter
+    // one ended downloads before they were sent, and would cut off answers.
+    const bool stalls = answer.silent || answer.trickleInterval.count() > 0;
+    NetworkIconFetcher fetcher(nullptr, stalls ? 2s : 60s, 1024);
 
     QElapsedTimer elapsed;
     elapsed.start();
@@ -95,7 +96,18 @@ INSTANTIATE_TEST_SUITE_P(
                           302, {}, {{"Location", QUrl::fromLocalFile(localFile).toEncoded()}});
                   },
                   false},
-        FetchCase{"never answers", [](const QString &) { return LoopbackHttpServer::Answer::silence(); }, false}),
+        FetchCase{"never answers", [](const QString &) { return LoopbackHttpServer::Answer::silence(); }, false},
+        FetchCase{"an endless body",
+                  [](const QString &) {
+                      return LoopbackHttpServer::Answer::endless("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
+                  },
+                  false},
+        FetchCase{"a trickle that never idles",
+                  [](const QString &) {
+                      return LoopbackHttpServer::Answer::trickle(
+                          "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nConnection: close\r\n\r\n", 5ms);
+                  },
+                  false}),
     [](const auto &info) { return caseName(info.param.name, info.index); });
 
 TEST(NetworkFetch, NeverOpensALocalFile)
