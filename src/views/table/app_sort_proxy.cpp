@@ -29,11 +29,10 @@ struct PrefetchedColumn {
 AppSortProxy::AppSortProxy(AppTableModel *source, QObject *parent) : QSortFilterProxyModel(parent), m_source(source)
 {
     setSourceModel(source);
-    // Queued, so that a burst of changes (rows, then their statuses) makes
-    // keys once, and the sort that follows a change does not wait for them.
-    // Rows updated in place mostly keep their texts, and keyAt keeps their
-    // keys then.
-    connect(source, &QAbstractItemModel::modelReset, this, &AppSortProxy::prefetchTextKeys, Qt::QueuedConnection);
+    // After the sort the reset makes, which does not wait for them. Rows
+    // updated in place mostly keep their texts, and keyAt keeps their keys
+    // then.
+    connect(source, &QAbstractItemModel::modelReset, this, &AppSortProxy::prefetchTextKeys);
     prefetchTextKeys();
 }
 

@@ -360,7 +360,9 @@ TEST_F(AppTableTest, KeysMadeForRowsSinceReplacedDoNotSortTheNewOnes)
     setRows({named(QStringLiteral("a"), QStringLiteral("Alpha")), named(QStringLiteral("b"), QStringLiteral("Beta"))});
     auto table = makeTable();
     clickHeader(*table, AppColumn::status);
-    // Before the keys of the first rows come back.
+    // Other apps, whose keys are being made when, before they come back,
+    // these apps replace them.
+    setRows({named(QStringLiteral("c"), QStringLiteral("Alpha")), named(QStringLiteral("d"), QStringLiteral("Beta"))});
     setRows({named(QStringLiteral("z"), QStringLiteral("Zulu")), named(QStringLiteral("y"), QStringLiteral("Yak"))});
     const auto *proxy = qobject_cast<const AppSortProxy *>(table->model());
     ASSERT_NE(proxy, nullptr);
