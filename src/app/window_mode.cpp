@@ -6,7 +6,6 @@
 #include "translations.h"
 
 #include <QApplication>
-#include <QSettings>
 
 #include <cstdio>
 #include <cstdlib>
@@ -95,7 +94,7 @@ void endWindowProcess(int status)
     // for the saves still pending: those in any QSettings on the file (the
     // table's column layout), and the history and measured sizes a refresh
     // cut short by the quit had handed to the writer.
-    QSettings().sync();
+    syncUserSettingsIfUsable();
     stateFilesWritten().waitForFinished();
     std::fflush(stdout);
     std::fflush(stderr);
