@@ -125,7 +125,7 @@ void AppState::setProgressMessage(std::optional<QString> value)
     assign(m_progressMessage, std::move(value), &AppState::progressMessageChanged);
 }
 
-void AppState::setBanner(std::optional<QString> value)
+void AppState::setBanner(std::optional<Banner> value)
 {
     assign(m_banner, std::move(value), &AppState::bannerChanged);
 }

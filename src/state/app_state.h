@@ -115,7 +115,8 @@ public:
     const QList<AppRow> &rows() const { return m_rows; }
     bool isLoading() const { return m_isLoading; }
     std::optional<QString> progressMessage() const { return m_progressMessage; }
-    std::optional<QString> banner() const { return m_banner; }
+    // The banner's text; what it means is the state's own business.
+    std::optional<QString> banner() const { return m_banner ? std::optional(m_banner->message) : std::nullopt; }
     QString searchText() const { return m_searchText; }
     AppTab tab() const { return m_tab; }
     QSet<QString> selection() const { return m_selection; }
@@ -212,7 +213,7 @@ private:
     void updateRowSizes(const QHash<QString, AppSizes> &sizes);
     void setIsLoading(bool value);
     void setProgressMessage(std::optional<QString> value);
-    void setBanner(std::optional<QString> value);
+    void setBanner(std::optional<Banner> value);
     void setLastRefresh(std::optional<QDateTime> value);
     void setDeleteProgress(std::optional<DeleteProgress> value);
     // Edits the progress in place and signals every time; nothing happens
@@ -267,7 +268,7 @@ private:
     QList<AppRow> m_rows;
     bool m_isLoading = false;
     std::optional<QString> m_progressMessage;
-    std::optional<QString> m_banner;
+    std::optional<Banner> m_banner;
     QString m_searchText;
     AppTab m_tab = AppTab::all();
     QSet<QString> m_selection;

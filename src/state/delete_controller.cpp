@@ -58,7 +58,7 @@ QCoro::Task<QList<DeleteOutcome>> DeleteController::run(QStringList bundleIDs, s
         // The banner speaks of the device on screen: only when that is the
         // one that went away. The caller tells the user of the refusal.
         if (state.selectedDeviceID() == deviceID)
-            state.setBanner(kDisconnectedBanner);
+            state.setBanner(Banner::disconnected());
         co_return QList<DeleteOutcome>{};
     }
 

@@ -74,7 +74,7 @@ void AppState::deviceDisconnected()
     setRows({});
     setSelection({});
     setTrustPrompt(std::nullopt);
-    setBanner(kDisconnectedBanner);
+    setBanner(Banner::disconnected());
 }
 
 void AppState::handleDeviceListChange(const QList<DeviceDescriptor> &newList)
@@ -85,7 +85,7 @@ void AppState::handleDeviceListChange(const QList<DeviceDescriptor> &newList)
     };
     if (m_selectedDeviceID && !listed(*m_selectedDeviceID))
         deviceDisconnected();
-    else if (m_banner == kDisconnectedBanner)
+    else if (m_banner && m_banner->kind == Banner::Kind::disconnected)
         refresh(RefreshMode::incremental);
     reconcileSelection();
 }

@@ -162,7 +162,7 @@ QCoro::Task<bool> RefreshController::read(std::shared_ptr<RefreshRun> run)
     if (readError) {
         // The table keeps what it showed; only the banner says what failed.
         if (isCurrent(run->generation)) {
-            state.setBanner(userFacingMessage(readError));
+            state.setBanner(Banner::failure(userFacingMessage(readError)));
             state.setTrustPrompt(std::nullopt);
             reportReadFailure(readError);
         }

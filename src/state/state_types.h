@@ -57,4 +57,19 @@ struct DeleteProgress {
 
 inline const QString kDisconnectedBanner = QStringLiteral("The device was disconnected. Reconnect it and refresh.");
 
+// The line above the table that says what went wrong. Its kind, not its
+// text, decides what happens next: a disconnected device is read again once
+// it is listed, a failed read waits for the user.
+struct Banner {
+    enum class Kind { disconnected, failure };
+
+    Kind kind = Kind::failure;
+    QString message;
+
+    static Banner disconnected() { return Banner{Kind::disconnected, kDisconnectedBanner}; }
+    static Banner failure(QString message) { return Banner{Kind::failure, std::move(message)}; }
+
+    bool operator==(const Banner &) const = default;
+};
+
 } // namespace brindlecap

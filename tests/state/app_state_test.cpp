@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
         SetterCase{"searchText", &AppState::searchTextChanged, [](AppState &s) { s.setSearchText({}); },
                    [](AppState &s) { s.setSearchText(QStringLiteral("mail")); }, 0},
         SetterCase{"banner", &AppState::bannerChanged, [](AppState &s) { internals(s).setBanner(std::nullopt); },
-                   [](AppState &s) { internals(s).setBanner(QStringLiteral("")); }, 0},
+                   [](AppState &s) { internals(s).setBanner(Banner::failure(QStringLiteral(""))); }, 0},
         SetterCase{"selection", &AppState::selectionChanged, [](AppState &s) { s.setSelection({}); },
                    [](AppState &s) { s.setSelection({QStringLiteral("a")}); }, 0},
         SetterCase{"rows", &AppState::rowsChanged, [](AppState &s) { internals(s).setRows({}); },
@@ -420,7 +420,7 @@ TEST_F(AppStateTest, ARunWithoutADeviceClearsTheRowsUnlessItWasSuperseded)
     makeState();
     internals(*state).setRows({rowOf(appA1)});
     internals(*state).setTrustPrompt(QStringLiteral("Tap Trust on your iPhone\u2026"));
-    internals(*state).setBanner(QStringLiteral("kept"));
+    internals(*state).setBanner(Banner::failure(QStringLiteral("kept")));
     // What the first run left behind when it ended.
     std::optional<QList<AppRow>> rowsAfterFirstRun;
     QObject::connect(state.get(), &AppState::isLoadingChanged, state.get(), [&] {

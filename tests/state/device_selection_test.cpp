@@ -29,7 +29,7 @@ protected:
         aSnapshot = DeviceSnapshot{state->rows(), internals(*state).measuredSizes(), QStringLiteral("de"),
                                    utc(2024, 6, 1, 11), utc(2024, 5, 30)};
         state->setSelection({appA1.bundleID});
-        internals(*state).setBanner(QStringLiteral("The device is locked."));
+        internals(*state).setBanner(Banner::failure(QStringLiteral("The device is locked.")));
         internals(*state).setTrustPrompt(QStringLiteral("Tap Trust on your iPhone\u2026"));
     }
 
@@ -237,7 +237,7 @@ TEST_F(AppStateTest, DisconnectSupersedesTheRunAndKeepsWhatTheDeviceShowedAside)
 struct ListChangeCase {
     std::string name;
     std::optional<QString> selected;
-    std::optional<QString> banner;
+    std::optional<Banner> banner;
     // USB devices listed after the simulator "SIM", before and after the change.
     QStringList before;
     QStringList after;
@@ -306,10 +306,13 @@ INSTANTIATE_TEST_SUITE_P(
                        false, true, 1, "B", std::nullopt},
         ListChangeCase{"nothing selected, only simulators", std::nullopt, std::nullopt, {}, {}, false, false, 1, "SIM",
                        std::nullopt},
-        ListChangeCase{"disconnected device is back", "A", kDisconnectedBanner, {}, {"A"}, false, false, 1, "A",
+        ListChangeCase{"disconnected device is back", "A", Banner::disconnected(), {}, {"A"}, false, false, 1, "A",
                        kDisconnectedBanner},
-        ListChangeCase{"unrelated device, another banner", "A", "The device is locked.", {"A"}, {"A", "B"}, false,
-                       false, 0, "A", "The device is locked."},
+        // The kind decides, not the words: a failure that reads the same waits for the user.
+        ListChangeCase{"failure worded as a disconnect", "A", Banner::failure(kDisconnectedBanner), {}, {"A"}, false,
+                       false, 0, "A", kDisconnectedBanner},
+        ListChangeCase{"unrelated device, another banner", "A", Banner::failure("The device is locked."), {"A"},
+                       {"A", "B"}, false, false, 0, "A", "The device is locked."},
         ListChangeCase{"selected simulator stays when a USB device comes", "SIM", std::nullopt, {}, {"A"}, false, false,
                        0, "SIM", std::nullopt},
         ListChangeCase{"empty list with a selection", "A", std::nullopt, {"A"}, {"A"}, true, true, 0, "A",

@@ -255,7 +255,7 @@ TEST_P(Superseded, TheFirstRunKeepsWhatItDidAndChangesNothingAfterItsWait)
     internals(*state).setMeasuredSizes({});
     internals(*state).setLastRefresh(placeholderDate);
     internals(*state).setSizesMeasuredAt(placeholderDate);
-    internals(*state).setBanner(QStringLiteral("placeholder"));
+    internals(*state).setBanner(Banner::failure(QStringLiteral("placeholder")));
     gate.open();
     ASSERT_TRUE(spinUntil([this] { return internals(*state).inFlightRefreshes() == 0; }));
 
@@ -715,7 +715,7 @@ TEST_P(ReadFailure, ShowsTheMessageKeepsTheRowsAndReportsOnlyWhenCurrent)
         state->refresh(RefreshMode::full);
         ASSERT_TRUE(spinUntil(
             [this] { return runsStarted() == refreshesAsked() && internals(*state).inFlightRefreshes() == 1; }));
-        internals(*state).setBanner(QStringLiteral("placeholder"));
+        internals(*state).setBanner(Banner::failure(QStringLiteral("placeholder")));
         gate.open();
     }
     settle();
@@ -787,7 +787,7 @@ TEST_P(NoDevice, EmptiesTheRowsAndTouchesNothingElse)
     else
         state->refresh(RefreshMode::incremental);
     internals(*state).setRows({rowOf(appA1)});
-    internals(*state).setBanner(QStringLiteral("The device is locked."));
+    internals(*state).setBanner(Banner::failure(QStringLiteral("The device is locked.")));
     internals(*state).setTrustPrompt(QStringLiteral("Tap Trust on your iPhone\u2026"));
     sink->clear();
 
@@ -941,7 +941,7 @@ TEST_P(StateFileSwapped, IsLeftAsItIsByTheNextSave)
     }
     EXPECT_EQ(after, types);
     const CapturingLogWriter::Entry refused{AppLog::Level::warning, text(LogMessage::stateFileNotRegular)};
-    EXPECT_EQ(log.entries().count(refused), 2) << "the history's and the sizes' saves";
+    EXPECT_EQ(log.entries().count(refused), 3) << "the history's, the sizes' and the lookup cache's saves";
 }
 
 INSTANTIATE_TEST_SUITE_P(Swaps, StateFileSwapped,

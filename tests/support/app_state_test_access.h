@@ -20,7 +20,7 @@ public:
     void updateRowSizes(const QHash<QString, AppSizes> &sizes) { m_state.updateRowSizes(sizes); }
     void setIsLoading(bool value) { m_state.setIsLoading(value); }
     void setProgressMessage(std::optional<QString> value) { m_state.setProgressMessage(std::move(value)); }
-    void setBanner(std::optional<QString> value) { m_state.setBanner(std::move(value)); }
+    void setBanner(std::optional<Banner> value) { m_state.setBanner(std::move(value)); }
     void setSizesMeasuredAt(std::optional<QDateTime> value) { m_state.setSizesMeasuredAt(std::move(value)); }
     void setLastRefresh(std::optional<QDateTime> value) { m_state.setLastRefresh(std::move(value)); }
     void setDeleteProgress(std::optional<DeleteProgress> value) { m_state.setDeleteProgress(std::move(value)); }

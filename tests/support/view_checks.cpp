@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMetaEnum>
 #include <QTest>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
@@ -12,6 +13,11 @@
 #include <gtest/gtest.h>
 
 namespace brindlecap::test {
+
+QString emptyStateName(const EmptyStateContent &content)
+{
+    return QString::fromLatin1(QMetaEnum::fromType<EmptyStateContent::Kind>().valueToKey(int(content.kind)));
+}
 
 void expectPlainLabels(QWidget *widget)
 {

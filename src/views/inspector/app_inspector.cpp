@@ -130,7 +130,7 @@ QVBoxLayout *column(QWidget *owner, int spacing)
 
 EmptyStateContent nothingSelectedContent()
 {
-    return EmptyStateContent{QStringLiteral("noAppSelected"), Symbol::appBadge, false,
+    return EmptyStateContent{EmptyStateContent::Kind::noAppSelected, Symbol::appBadge, false,
                              AppInspector::tr("No app selected"),
                              AppInspector::tr("Select an app to see its details."), {}};
 }

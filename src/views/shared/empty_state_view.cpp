@@ -14,6 +14,8 @@ namespace brindlecap {
 
 namespace {
 
+using Kind = EmptyStateContent::Kind;
+
 constexpr int kSymbolSize = 48;
 constexpr int kDescriptionWidth = 420;
 
@@ -36,41 +38,41 @@ const QString &noDeviceFallback()
 EmptyStateContent emptyStateContent(const EmptyStateView::Kind &kind, bool hasRetry)
 {
     if (const auto *noDevice = std::get_if<EmptyStateView::NoDevice>(&kind)) {
-        return EmptyStateContent{QStringLiteral("noDevice"), Symbol::iphoneSlash, false,
+        return EmptyStateContent{Kind::noDevice, Symbol::iphoneSlash, false,
                                  EmptyStateText::tr("No device"), noDevice->reason.value_or(noDeviceFallback()),
                                  QString()};
     }
     if (const auto *error = std::get_if<EmptyStateView::Error>(&kind)) {
-        return EmptyStateContent{QStringLiteral("error"), Symbol::exclamationmarkTriangle, false,
+        return EmptyStateContent{Kind::error, Symbol::exclamationmarkTriangle, false,
                                  EmptyStateText::tr("Could not read the device"), error->message,
                                  hasRetry ? EmptyStateText::tr("Try Again") : QString()};
     }
     if (std::holds_alternative<EmptyStateView::WaitingForTrust>(kind)) {
-        return EmptyStateContent{QStringLiteral("waitingForTrust"), Symbol::handRaised, false,
+        return EmptyStateContent{Kind::waitingForTrust, Symbol::handRaised, false,
                                  EmptyStateText::tr("Waiting for Trust"),
                                  EmptyStateText::tr("Unlock your iPhone or iPad and tap Trust when it asks whether "
                                                     "to trust this computer."),
                                  QString()};
     }
-    return EmptyStateContent{QStringLiteral("loading"), std::nullopt, true, QString(),
+    return EmptyStateContent{Kind::loading, std::nullopt, true, QString(),
                              EmptyStateText::tr("Reading apps\u2026"), QString()};
 }
 
 EmptyStateContent noAppsContent()
 {
-    return EmptyStateContent{QStringLiteral("noApps"), Symbol::appDashed, false, EmptyStateText::tr("No apps"),
+    return EmptyStateContent{Kind::noApps, Symbol::appDashed, false, EmptyStateText::tr("No apps"),
                              EmptyStateText::tr("This device reports no apps."), QString()};
 }
 
 EmptyStateContent nothingHereContent(const AppTab &tab)
 {
-    return EmptyStateContent{QStringLiteral("nothingHere"), Symbol::tray, false, EmptyStateText::tr("Nothing here"),
+    return EmptyStateContent{Kind::nothingHere, Symbol::tray, false, EmptyStateText::tr("Nothing here"),
                              EmptyStateText::tr("No apps under \u201C%1\u201D.").arg(tab.title()), QString()};
 }
 
 EmptyStateContent searchEmptyContent(const QString &searchText)
 {
-    return EmptyStateContent{QStringLiteral("searchEmpty"), Symbol::magnifyingglass, false,
+    return EmptyStateContent{Kind::searchEmpty, Symbol::magnifyingglass, false,
                              EmptyStateText::tr("No results"),
                              EmptyStateText::tr("No app matches \u201C%1\u201D.").arg(searchText), QString()};
 }

@@ -12,9 +12,15 @@
 
 namespace brindlecap {
 
-// What an empty state shows; `id` names the state for tests.
+// What an empty state shows, and which state it is.
 struct EmptyStateContent {
-    QString id;
+    Q_GADGET
+
+public:
+    enum class Kind { noDevice, error, waitingForTrust, loading, noApps, nothingHere, searchEmpty, noAppSelected };
+    Q_ENUM(Kind)
+
+    Kind kind = Kind::noDevice;
     std::optional<Symbol> symbol;
     bool spinner = false;
     QString title;

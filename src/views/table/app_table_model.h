@@ -42,6 +42,8 @@ public:
     // search or the tab changes.
     int stateRowAt(int row) const { return m_visible.at(row); }
     qsizetype stateRowCount() const { return rows().size(); }
+    // AppState's rows, for a copy taken to another thread for a moment.
+    const QList<AppRow> &stateRows() const { return rows(); }
     const AppRow &stateRow(int stateRow) const { return rows().at(stateRow); }
     // Whether the selected device is an iPad, as the Runs on cells use it.
     std::optional<bool> onIPad() const { return m_onIPad; }

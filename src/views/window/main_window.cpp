@@ -347,7 +347,7 @@ void MainWindow::syncContent()
     if (m_emptyPage && m_emptyPage->content() == *content)
         return;
     std::function<void()> action;
-    if (content->id == QLatin1String("error"))
+    if (content->kind == EmptyStateContent::Kind::error)
         action = [state = m_env.state] { state->refresh(RefreshMode::full); };
     auto *page = new EmptyStateView(*content, std::move(action), m_content);
     m_content->addWidget(page);

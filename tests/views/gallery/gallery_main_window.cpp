@@ -139,10 +139,10 @@ TEST(GalleryWindows, Inspector)
 TEST(GalleryWindows, BannerWithALongMessage)
 {
     shootMainWindow(QStringLiteral("banner-long"), QSize(1200, 720), [](MainScene &main) {
-        internals(main.fixture.state()).setBanner(QStringLiteral(
+        internals(main.fixture.state()).setBanner(Banner::failure(QStringLiteral(
             "Could not read the apps of Ada's iPhone: the connection to the device was reset while the list of "
             "installed apps was being read, and the partial answer was dropped. Check the cable, unlock the device "
-            "and try again."));
+            "and try again.")));
     });
 }
 

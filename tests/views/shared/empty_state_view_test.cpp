@@ -41,36 +41,37 @@ TEST_P(EmptyStateContents, MatchTheTable)
 }
 
 using View = EmptyStateView;
+using Kind = EmptyStateContent::Kind;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, EmptyStateContents,
     ::testing::Values(
         ContentCase{"no device without a reason", emptyStateContent(View::NoDevice{}, true),
-                    {"noDevice", Symbol::iphoneSlash, false, "No device", kFallback, ""}},
+                    {Kind::noDevice, Symbol::iphoneSlash, false, "No device", kFallback, ""}},
         ContentCase{"no device with a reason",
                     emptyStateContent(View::NoDevice{QStringLiteral("MobileDevice.framework is missing")}, false),
-                    {"noDevice", Symbol::iphoneSlash, false, "No device", "MobileDevice.framework is missing", ""}},
+                    {Kind::noDevice, Symbol::iphoneSlash, false, "No device", "MobileDevice.framework is missing", ""}},
         ContentCase{"error with retry", emptyStateContent(View::Error{QStringLiteral("The device was locked.")}, true),
-                    {"error", Symbol::exclamationmarkTriangle, false, "Could not read the device",
+                    {Kind::error, Symbol::exclamationmarkTriangle, false, "Could not read the device",
                      "The device was locked.", "Try Again"}},
         ContentCase{"error without retry",
                     emptyStateContent(View::Error{QStringLiteral("The device was locked.")}, false),
-                    {"error", Symbol::exclamationmarkTriangle, false, "Could not read the device",
+                    {Kind::error, Symbol::exclamationmarkTriangle, false, "Could not read the device",
                      "The device was locked.", ""}},
         ContentCase{"waiting for trust", emptyStateContent(View::WaitingForTrust{}, true),
-                    {"waitingForTrust", Symbol::handRaised, false, "Waiting for Trust",
+                    {Kind::waitingForTrust, Symbol::handRaised, false, "Waiting for Trust",
                      "Unlock your iPhone or iPad and tap Trust when it asks whether to trust this computer.", ""}},
         ContentCase{"loading", emptyStateContent(View::Loading{}, true),
-                    {"loading", std::nullopt, true, "", "Reading apps\u2026", ""}},
+                    {Kind::loading, std::nullopt, true, "", "Reading apps\u2026", ""}},
         ContentCase{"no apps", noAppsContent(),
-                    {"noApps", Symbol::appDashed, false, "No apps", "This device reports no apps.", ""}},
+                    {Kind::noApps, Symbol::appDashed, false, "No apps", "This device reports no apps.", ""}},
         ContentCase{"nothing under not on home screen", nothingHereContent(AppTab::notOnHomeScreen()),
-                    {"nothingHere", Symbol::tray, false, "Nothing here",
+                    {Kind::nothingHere, Symbol::tray, false, "Nothing here",
                      "No apps under \u201CNot on Home Screen\u201D.", ""}},
         ContentCase{"nothing under all", nothingHereContent(AppTab::all()),
-                    {"nothingHere", Symbol::tray, false, "Nothing here", "No apps under \u201C" "All\u201D.", ""}},
+                    {Kind::nothingHere, Symbol::tray, false, "Nothing here", "No apps under \u201C" "All\u201D.", ""}},
         ContentCase{"search text taken literally", searchEmptyContent(QStringLiteral("%1 <b>x</b> %2")),
-                    {"searchEmpty", Symbol::magnifyingglass, false, "No results",
+                    {Kind::searchEmpty, Symbol::magnifyingglass, false, "No results",
                      "No app matches \u201C%1 <b>x</b> %2\u201D.", ""}}),
     [](const auto &info) { return caseName(info.param.name, info.index); });
 

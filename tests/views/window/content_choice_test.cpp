@@ -1,5 +1,6 @@
 #include "case_name.h"
 #include "content_choice.h"
+#include "view_checks.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 
 using namespace brindlecap;
 using brindlecap::test::caseName;
+using brindlecap::test::emptyStateName;
 
 namespace {
 
@@ -30,7 +32,7 @@ Shown shown(const std::optional<EmptyStateContent> &content)
 {
     if (!content)
         return Shown{"table", {}, {}, {}};
-    return Shown{content->id, content->title, content->description, content->actionTitle};
+    return Shown{emptyStateName(*content), content->title, content->description, content->actionTitle};
 }
 
 // A selected device with rows, all visible, and nothing else going on.

@@ -79,7 +79,7 @@ QString page(MainWindow &window)
 {
     QWidget *current = window.findChild<QStackedWidget *>(QStringLiteral("content"))->currentWidget();
     if (auto *empty = qobject_cast<EmptyStateView *>(current))
-        return empty->content().id;
+        return emptyStateName(empty->content());
     if (current && current == window.table())
         return QStringLiteral("table");
     return QStringLiteral("?");
@@ -219,11 +219,11 @@ INSTANTIATE_TEST_SUITE_P(
         WiringCase{"rows", [](ViewFixture &) {}, Wiring{.page = "table"}},
         WiringCase{"rows with Trust and a banner",
                    [](ViewFixture &f) {
-                       internals(f.state()).setBanner(kFailure);
+                       internals(f.state()).setBanner(Banner::failure(kFailure));
                        internals(f.state()).setTrustPrompt(kTrust);
                    },
                    Wiring{.page = "table", .banner = "hand.raised.fill " + kTrust}},
-        WiringCase{"rows with a banner", [](ViewFixture &f) { internals(f.state()).setBanner(kFailure); },
+        WiringCase{"rows with a banner", [](ViewFixture &f) { internals(f.state()).setBanner(Banner::failure(kFailure)); },
                    Wiring{.page = "table", .banner = "exclamationmark.triangle.fill " + kFailure, .retry = true}},
         WiringCase{"loading with rows",
                    [](ViewFixture &f) {
@@ -249,7 +249,7 @@ INSTANTIATE_TEST_SUITE_P(
                    Wiring{.page = "loading", .tabs = false, .refreshEnabled = false, .spinner = true}},
         WiringCase{"no rows, a banner", [](ViewFixture &f) {
                        internals(f.state()).setRows({});
-                       internals(f.state()).setBanner(kFailure);
+                       internals(f.state()).setBanner(Banner::failure(kFailure));
                    },
                    Wiring{.page = "error", .tabs = false}},
         WiringCase{"one removable app",
@@ -279,13 +279,13 @@ TEST_F(MainWindowTest, RetryAndTryAgainRefreshTheDevice)
 {
     showWindowWithCatalogue();
     const int before = appsCalls(*fixture.device);
-    internals(fixture.state()).setBanner(kFailure);
+    internals(fixture.state()).setBanner(Banner::failure(kFailure));
     buttonWithText(bannerRow(window), QStringLiteral("Retry"))->click();
     fixture.settle();
     EXPECT_EQ(appsCalls(*fixture.device), before + 1);
 
     internals(fixture.state()).setRows({});
-    internals(fixture.state()).setBanner(kFailure);
+    internals(fixture.state()).setBanner(Banner::failure(kFailure));
     ASSERT_EQ(page(window), "error");
     buttonWithText(window.findChild<QStackedWidget *>(QStringLiteral("content")), QStringLiteral("Try Again"))
         ->click();
@@ -402,7 +402,7 @@ INSTANTIATE_TEST_SUITE_P(
         EmptyPageRoute{"a failure, then rows", QStringLiteral("error"),
                        [](ViewFixture &f) {
                            internals(f.state()).setRows({});
-                           internals(f.state()).setBanner(kFailure);
+                           internals(f.state()).setBanner(Banner::failure(kFailure));
                        },
                        [](ViewFixture &f) {
                            internals(f.state()).setBanner(std::nullopt);
@@ -522,7 +522,7 @@ TEST(MainWindowDevices, AnEqualListChangesNothing)
     MainWindow window(fixture.env(), nullptr);
     showAndActivate(window);
     fixture.showCatalogue();
-    internals(fixture.state()).setBanner(kDisconnectedBanner);
+    internals(fixture.state()).setBanner(Banner::disconnected());
     const int before = appsCalls(*fixture.device);
 
     internals(fixture.state()).setExtraTestProviders(internals(fixture.state()).extraTestProviders());
@@ -613,7 +613,7 @@ TEST_F(MainWindowTest, TabVisitsThePartsInTheOrderTheyAreSeen)
 {
     showWindowWithCatalogue();
     fixture.state().setSelection({catalogue::upToDate});
-    internals(fixture.state()).setBanner(kFailure);
+    internals(fixture.state()).setBanner(Banner::failure(kFailure));
     // A table made after the inspector was built, and the inspector built
     // again after the table: neither changes the order.
     const QList<AppRow> rows = fixture.state().rows();
@@ -744,7 +744,7 @@ const QString kLongFailure = QStringLiteral(
 TEST_F(MainWindowTest, TheBannerMessageTakesTheWidthOfItsRow)
 {
     showWindowWithCatalogue();
-    internals(fixture.state()).setBanner(kLongFailure);
+    internals(fixture.state()).setBanner(Banner::failure(kLongFailure));
     QWidget *row = bannerRow(window);
     auto *message = row->findChild<QLabel *>(QStringLiteral("bannerMessage"));
     auto *symbol = row->findChild<QLabel *>(QStringLiteral("bannerSymbol"));
