@@ -50,7 +50,6 @@ public:
     void saveColumns(const ColumnLayout &layout);
 
     AppTableModel *tableModel() const { return m_model; }
-    AppSortProxy *sortProxy() const { return m_proxy; }
 
 signals:
     void deleteRequested(QStringList bundleIDs);

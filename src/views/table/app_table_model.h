@@ -43,8 +43,6 @@ public:
     int stateRowAt(int row) const { return m_visible.at(row); }
     qsizetype stateRowCount() const { return rows().size(); }
     const AppRow &stateRow(int stateRow) const { return rows().at(stateRow); }
-    // Whether the selected device is an iPad, as the Runs on cells use it.
-    std::optional<bool> onIPad() const { return m_onIPad; }
     // When the state row last changed: raised for the rows whose values
     // changed each time the state's rows are read again (for all of them
     // when apps came, went or moved), so that sort keys, kept per state row,
