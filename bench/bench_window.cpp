@@ -8,6 +8,7 @@
 #include "app_table.h"
 #include "app_table_columns.h"
 #include "app_table_model.h"
+#include "artwork_server.h"
 #include "bench_runner.h"
 #include "compact_reporter.h"
 #include "fixtures.h"
@@ -17,6 +18,7 @@
 #include "lookup_cache.h"
 #include "main_window.h"
 #include "measured_sizes_cache.h"
+#include "network_icon_fetcher.h"
 #include "pin_test_environment.h"
 #include "refresh_controller.h"
 #include "translations.h"
@@ -35,6 +37,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QProcess>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -169,6 +172,8 @@ public:
         const QByteArray png = m_png;
         if (!m_open)
             co_await qCoro(this, &GatedIconFetcher::opened);
+        if (m_refused)
+            co_return std::nullopt;
         co_return png;
     }
 
@@ -178,12 +183,20 @@ public:
         emit opened();
     }
 
+    // Every download fails from now on, as without a network.
+    void refuse()
+    {
+        m_refused = true;
+        open();
+    }
+
 signals:
     void opened();
 
 private:
     QByteArray m_png;
     bool m_open = false;
+    bool m_refused = false;
 };
 
 // Counts the paints of the table's viewport, whichever table it is.
@@ -232,6 +245,14 @@ private:
     static inline DispatchWatch *s_active = nullptr;
 };
 
+// The longest pass of the event loop while it is set, in main-thread CPU:
+// one pass is what stands between two chances to paint.
+struct PassWatch {
+    double longest = 0;
+    qsizetype passes = 0;
+};
+PassWatch *activePassWatch = nullptr;
+
 // Sleeps in the event loop between events, as the program does: a loop
 // that polls would count its own polling as the main thread's CPU while a
 // refresh waits for another thread. The tick wakes it for a test that
@@ -245,15 +266,39 @@ bool spinUntil(const std::function<bool()> &done, int timeoutMs = 120000)
     while (!done()) {
         if (timer.elapsed() > timeoutMs)
             return false;
-        const double cpu = threadCpuSeconds();
+        const double passStart = threadCpuSeconds();
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         // What a running event loop does after each pass: a loop driven from
         // outside exec() leaves deleteLater() undone, and a table the window
         // dropped would go on sorting every new row list.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        DispatchWatch::pass(threadCpuSeconds() - cpu);
+        const double passCpu = threadCpuSeconds() - passStart;
+        DispatchWatch::pass(passCpu);
+        if (activePassWatch) {
+            activePassWatch->longest = std::max(activePassWatch->longest, passCpu);
+            ++activePassWatch->passes;
+        }
     }
     return true;
+}
+
+// Artwork over the network instead of the gate: the listings' artwork URLs
+// moved to `base`, and the fetcher that downloads them.
+struct ArtworkSource {
+    QUrl base;
+    std::shared_ptr<IconFetcher> fetcher;
+};
+
+// The listing's artwork URLs on another host, same paths.
+void moveArtwork(StoreListing &listing, const QUrl &base)
+{
+    for (std::optional<QUrl> *url : {&listing.artworkURL60, &listing.artworkURL100}) {
+        if (*url) {
+            QUrl moved = base;
+            moved.setPath((*url)->path());
+            *url = moved;
+        }
+    }
 }
 
 // One window over n generated apps, with the App Store statuses served from
@@ -261,7 +306,8 @@ bool spinUntil(const std::function<bool()> &done, int timeoutMs = 120000)
 class WindowHarness
 {
 public:
-    explicit WindowHarness(int n, std::shared_ptr<GatedIconFetcher> fetcher = nullptr)
+    explicit WindowHarness(int n, std::shared_ptr<GatedIconFetcher> fetcher = nullptr,
+                           const ArtworkSource *artwork = nullptr)
         : iconFetcher(fetcher ? std::move(fetcher) : std::make_shared<GatedIconFetcher>())
     {
         const RowInputs inputs = rowInputs(n);
@@ -290,15 +336,17 @@ public:
                 continue;
             const StoreStatus status = inputs.statuses.value(app.bundleID, StoreStatus::notChecked());
             const StoreListing *listing = status.listing();
-            state->cache()->store(CachedLookup{listing ? std::optional(*listing) : std::nullopt, fetched},
-                                  QStringLiteral("us"), app.bundleID);
+            std::optional<StoreListing> stored = listing ? std::optional(*listing) : std::nullopt;
+            if (stored && artwork)
+                moveArtwork(*stored, artwork->base);
+            state->cache()->store(CachedLookup{std::move(stored), fetched}, QStringLiteral("us"), app.bundleID);
         }
 
         QObject::connect(state.get(), &AppState::isLoadingChanged, state.get(), [this] {
             if (state->isLoading())
                 ++runsStarted;
         });
-        icons = std::make_unique<IconCache>(iconFetcher);
+        icons = std::make_unique<IconCache>(artwork ? artwork->fetcher : iconFetcher);
         // A start with every size measured before, as on a second launch; the
         // size pass is timed on its own.
         const QString folder = dir.filePath(QStringLiteral("history"));
@@ -661,7 +709,7 @@ void SizeChunkChanging(benchmark::State &state)
 }
 
 // 3,000 of the 5,000 rows have artwork; from the first answer to the table
-// painted with every icon.
+// painted with every icon it asked for (those of the rows on screen).
 void IconArrival(benchmark::State &state)
 {
     const int n = int(state.range(0));
@@ -675,9 +723,10 @@ void IconArrival(benchmark::State &state)
             state.SkipWithError("the window did not show the rows");
             break;
         }
+        // What the table asked for: the rows on screen.
         QSet<QUrl> urls;
         for (const AppRow &row : harness->state->rows()) {
-            if (const auto url = artworkURL(row))
+            if (const auto url = artworkURL(row); url && harness->icons->isInFlight(*url))
                 urls.insert(*url);
         }
         icons = int(urls.size());
@@ -703,6 +752,128 @@ void IconArrival(benchmark::State &state)
     state.counters["icons"] = icons;
     state.counters["per_icon"] = benchmark::Counter(icons, benchmark::Counter::kIsIterationInvariantRate
                                                                | benchmark::Counter::kInvert);
+}
+
+// The artwork URLs of the rows, each once.
+QSet<QUrl> artworkOf(const QList<AppRow> &rows)
+{
+    QSet<QUrl> urls;
+    for (const AppRow &row : rows) {
+        if (const auto url = artworkURL(row))
+            urls.insert(*url);
+    }
+    return urls;
+}
+
+// Scrolls the table from the first row to the last a page at a time, as a
+// user reading the list does, each time until the icons on screen have
+// arrived (the server answers every one); true once every row's icon is
+// cached.
+bool scrollThroughArtwork(WindowHarness &harness)
+{
+    AppTable *table = harness.window->table();
+    if (!table)
+        return false;
+    QScrollBar *bar = table->verticalScrollBar();
+    const auto onScreenArrived = [&] {
+        const int top = std::max(0, table->rowAt(0));
+        int bottom = table->rowAt(table->viewport()->height() - 1);
+        if (bottom < 0)
+            bottom = table->model()->rowCount() - 1;
+        for (int row = top; row <= bottom; ++row) {
+            const QModelIndex source = table->sortProxy()->mapToSource(table->model()->index(row, 0));
+            if (const auto url = artworkURL(table->tableModel()->rowAt(source.row()));
+                url && !harness.icons->cached(*url))
+                return false;
+        }
+        return true;
+    };
+    spinUntil([] { return false; }, 10);
+    for (int value = bar->minimum();; value = std::min(value + bar->pageStep(), bar->maximum())) {
+        bar->setValue(value);
+        if (!spinUntil(onScreenArrived, 60000))
+            return false;
+        if (value == bar->maximum())
+            break;
+    }
+    const QSet<QUrl> urls = artworkOf(harness.state->rows());
+    return spinUntil(
+        [&] { return std::all_of(urls.cbegin(), urls.cend(), [&](const QUrl &url) { return harness.icons->cached(url).has_value(); }); },
+        60000);
+}
+
+// The artwork of n generated apps (3,000 of 5,000 have a listing, each with
+// its own URL) downloaded through the program's own fetcher from a loopback
+// server, while the refresh that brings the listings runs and then while
+// the table is scrolled from top to bottom. Reports the longest pass of the
+// event loop in each phase (main-thread CPU): what keeps the window from
+// painting.
+void NetworkArtwork(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    ArtworkServer server(smallArtworkJpeg());
+    double refreshLongest = 0;
+    double scrollLongest = 0;
+    double cpu = 0;
+    int icons = 0;
+    int requests = 0;
+    for (auto _ : state) {
+        const int requestsBefore = server.requests();
+        const ArtworkSource artwork{server.base(), std::make_shared<NetworkIconFetcher>()};
+        PassWatch refresh;
+        const double cpuStart = threadCpuSeconds();
+        activePassWatch = &refresh;
+        auto harness = std::make_unique<WindowHarness>(n, nullptr, &artwork);
+        PassWatch scroll;
+        activePassWatch = &scroll;
+        const bool arrived = harness->ok && scrollThroughArtwork(*harness);
+        activePassWatch = nullptr;
+        cpu += threadCpuSeconds() - cpuStart;
+        if (!arrived) {
+            state.SkipWithError("the icons did not arrive");
+            break;
+        }
+        refreshLongest = std::max(refreshLongest, refresh.longest);
+        scrollLongest = std::max(scrollLongest, scroll.longest);
+        icons = int(artworkOf(harness->state->rows()).size());
+        requests = server.requests() - requestsBefore;
+        state.PauseTiming();
+        harness.reset();
+        state.ResumeTiming();
+    }
+    setCpuCounter(state, cpu);
+    state.counters["icons"] = icons;
+    state.counters["requests"] = requests;
+    state.counters["refresh_longest_ms"] = refreshLongest * 1000;
+    state.counters["scroll_longest_ms"] = scrollLongest * 1000;
+    setAppCounters(state, n);
+}
+
+// The resident memory of a fresh child that showed n apps and every one of
+// their icons, downloaded as in NetworkArtwork, once it has been quiet.
+void ResidentMemoryWithArtwork(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    double rss = 0;
+    double heap = 0;
+    for (auto _ : state) {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--window-artwork-memory-child=%1").arg(n)});
+        if (!child.waitForFinished(300000) || child.exitCode() != 0) {
+            state.SkipWithError("the child failed");
+            break;
+        }
+        const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
+        if (figures.size() != 2) {
+            state.SkipWithError("the child printed no figures");
+            break;
+        }
+        rss = figures.at(0).toDouble() / 1024;
+        heap = figures.at(1).toDouble() / 1024;
+    }
+    state.counters["rss_MiB"] = rss;
+    state.counters["heap_MiB"] = heap;
 }
 
 // The resident memory of a fresh process that showed n apps: measured in a
@@ -749,6 +920,44 @@ BENCHMARK(SizeChunkChanging)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond
 BENCHMARK(SizeChunk)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 BENCHMARK(IconArrival)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(ResidentMemory)->Arg(0)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(NetworkArtwork)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(ResidentMemoryWithArtwork)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Prints the resident set and the heap in use, in KiB.
+void printMemory()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    qint64 rss = 0;
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("VmRSS:"))
+                rss = line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        }
+    }
+    const struct mallinfo2 info = mallinfo2();
+    std::printf("%lld %lld\n", static_cast<long long>(rss), static_cast<long long>(info.uordblks / 1024));
+    std::fflush(stdout);
+}
+
+// The child of ResidentMemoryWithArtwork: shows n apps, scrolls through
+// them until every icon has arrived, waits as long as the idle trim does
+// and prints its memory.
+int artworkMemoryChild(int argc, char **argv, int n)
+{
+    QApplication app(argc, argv);
+    brindlecap::installTranslations();
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    ArtworkServer server(smallArtworkJpeg());
+    {
+        const ArtworkSource artwork{server.base(), std::make_shared<NetworkIconFetcher>()};
+        WindowHarness harness(n, nullptr, &artwork);
+        if (!harness.ok || !scrollThroughArtwork(harness))
+            return 1;
+        spinUntil([] { return false; }, int(RefreshController::idleTrimDelay.count()) + 300);
+        printMemory();
+    }
+    return 0;
+}
 
 // The child of ResidentMemory: shows n apps, lets the refresh end and prints
 // its resident set and the heap in use, in KiB.
@@ -761,20 +970,20 @@ int memoryChild(int argc, char **argv, int n)
         WindowHarness harness(n);
         if (!harness.ok && n > 0)
             return 1;
+        // No artwork: its downloads fail, as without a network, rather than
+        // wait for ever.
+        harness.iconFetcher->refuse();
+        spinUntil([&] {
+            const QList<AppRow> &rows = harness.state->rows();
+            return std::none_of(rows.cbegin(), rows.cend(), [&](const AppRow &row) {
+                const std::optional<QUrl> url = artworkURL(row);
+                return url && harness.icons->isInFlight(*url);
+            });
+        });
         // What the user has once the window is quiet: the memory freed on
         // the way is handed back after the state has been idle a while.
         spinUntil([] { return false; }, int(RefreshController::idleTrimDelay.count()) + 300);
-        QFile status(QStringLiteral("/proc/self/status"));
-        qint64 rss = 0;
-        if (status.open(QIODevice::ReadOnly)) {
-            for (const QByteArray &line : status.readAll().split('\n')) {
-                if (line.startsWith("VmRSS:"))
-                    rss = line.mid(6).trimmed().split(' ').value(0).toLongLong();
-            }
-        }
-        const struct mallinfo2 info = mallinfo2();
-        std::printf("%lld %lld\n", static_cast<long long>(rss), static_cast<long long>(info.uordblks / 1024));
-        std::fflush(stdout);
+        printMemory();
     }
     return 0;
 }
@@ -790,6 +999,12 @@ int main(int argc, char **argv)
     if (argc == 2 && std::strncmp(argv[1], childFlag, std::strlen(childFlag)) == 0) {
         brindlecap::test::pinTestEnvironment();
         return brindlecap::bench::memoryChild(argc, argv, std::atoi(argv[1] + std::strlen(childFlag)));
+    }
+    constexpr const char *artworkChildFlag = "--window-artwork-memory-child=";
+    if (argc == 2 && std::strncmp(argv[1], artworkChildFlag, std::strlen(artworkChildFlag)) == 0) {
+        brindlecap::test::pinTestEnvironment();
+        return brindlecap::bench::artworkMemoryChild(argc, argv,
+                                                     std::atoi(argv[1] + std::strlen(artworkChildFlag)));
     }
     return brindlecap::bench::runBenchmarks(argc, argv, [](int &count, char **values) {
         auto app = std::make_unique<QApplication>(count, values);

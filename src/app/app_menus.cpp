@@ -3,6 +3,7 @@
 #include "app_state.h"
 #include "app_table.h"
 #include "app_updater.h"
+#include "application_icon.h"
 #include "brindlecap_application.h"
 #include "default_browser.h"
 #include "device_menu.h"
@@ -20,6 +21,10 @@
 namespace brindlecap {
 
 namespace {
+
+// The picture the desktop shows for the program, at the size of a
+// dialog's own symbol and then some.
+constexpr int kAboutIconSize = 64;
 
 struct AppMenusText {
     Q_DECLARE_TR_FUNCTIONS(AppMenus)
@@ -44,6 +49,7 @@ void showAbout(QWidget *parent)
     QMessageBox *box = messageBox(parent, QStringLiteral("aboutBox"),
                                   QStringLiteral("Brindlecap ") + QCoreApplication::applicationVersion());
     box->setWindowTitle(AppMenusText::tr("About Brindlecap"));
+    box->setIconPixmap(applicationIcon().pixmap(QSize(kAboutIconSize, kAboutIconSize), box->devicePixelRatioF()));
     box->setStandardButtons(QMessageBox::Ok);
     box->open();
 }

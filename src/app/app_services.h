@@ -29,7 +29,8 @@ public:
     // The status the process ends with, `status` after an orderly end (the
     // caller then returns it, and the destructors run). When the end ran past
     // its deadline, something still runs that static destructors must not
-    // meet: the process then ends here, at once, with `status`. Ends
+    // meet, and when the settings files were refused, their destructors must
+    // not write: the process then ends here, at once, with `status`. Ends
     // everything first if the application never announced its quit.
     int finish(int status);
 
@@ -38,7 +39,7 @@ private:
 
     std::chrono::milliseconds m_deadline;
     bool m_shutDown = false;
-    bool m_endedInTime = false;
+    bool m_orderly = false;
 };
 
 } // namespace brindlecap

@@ -8,6 +8,7 @@
 #include "feed_updater_backend.h"
 #include "http_analytics_client.h"
 #include "main_window.h"
+#include "settings_file_guard.h"
 #include "settings_window.h"
 #include "telemetry.h"
 
@@ -49,6 +50,8 @@ BrindlecapApplication::BrindlecapApplication(Options options, QObject *parent)
     : QObject(parent)
     , m_options(std::move(options))
 {
+    // Before any setting of the run can change.
+    new SettingsSaveGuard(this);
     if (!m_options.settings)
         m_options.settings = std::make_shared<QSettings>();
 }

@@ -43,7 +43,7 @@ void exportDump(AppState &state, QWidget *parent, const DumpExportSeams &seams)
     // was open, and the file holds what the window shows at this moment.
     const QDateTime now = seams.now ? seams.now() : state.now();
     try {
-        writeDump(makeDump(state.devices(), state.selectedDeviceID(), state.rows(), now), path);
+        writeDump(makeDump(state.devices(), state.selectedDeviceID(), state.rows(), now), path, seams.writeClock);
     } catch (...) {
         seams.showError(parent, userFacingMessage(std::current_exception()));
     }

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 
 class QWidget;
@@ -19,6 +20,9 @@ struct DumpExportSeams {
     std::function<void(QWidget *parent, const QString &message)> showError = defaultShowError;
     // Null: the state's own clock.
     std::function<QDateTime()> now;
+    // What the time allowed a slow reader of a FIFO is measured on; null:
+    // the steady clock.
+    std::function<std::chrono::steady_clock::time_point()> writeClock;
 
     // The desktop's save dialog in the home folder. Its options are left as
     // they are, so it asks before replacing a file and can make folders.

@@ -1,13 +1,19 @@
 #include "atomic_file_writer.h"
 
+#include <QByteArrayView>
 #include <QFile>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <ctime>
 #include <optional>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,13 +64,31 @@ private:
     throw FileWriteError(path, qt_error_string(error));
 }
 
-// How long a write may wait for the descriptor to take more; none: without end.
-using Patience = std::optional<std::chrono::milliseconds>;
+// When a write in place must have ended, on its own clock; none: never.
+struct Deadline {
+    std::function<std::chrono::steady_clock::time_point()> now;
+    std::chrono::steady_clock::time_point end;
 
-void writeAll(const QString &path, int fd, const QByteArray &bytes, Patience patience = std::nullopt)
+    std::chrono::milliseconds left() const
+    {
+        return std::chrono::ceil<std::chrono::milliseconds>(end - now());
+    }
+};
+
+[[noreturn]] void failTooSlow(const QString &path)
+{
+    throw FileWriteError(path, QStringLiteral("the program reading it did not take the data in time"));
+}
+
+void writeAll(const QString &path, int fd, const QByteArray &bytes, const std::optional<Deadline> &deadline = {})
 {
     qsizetype written = 0;
     while (written < bytes.size()) {
+        // Checked before every write, not only when the reader stalls: one
+        // that takes a little now and then never stalls for long, yet can
+        // keep the writer for minutes.
+        if (deadline && deadline->left().count() <= 0)
+            failTooSlow(path);
         const ssize_t count = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
         if (count >= 0) {
             written += count;
@@ -72,12 +96,15 @@ void writeAll(const QString &path, int fd, const QByteArray &bytes, Patience pat
         }
         if (errno == EINTR)
             continue;
-        if (errno != EAGAIN || !patience)
+        if (errno != EAGAIN || !deadline)
             fail(path, errno);
+        const std::chrono::milliseconds left = deadline->left();
+        if (left.count() <= 0)
+            failTooSlow(path);
         pollfd writable{fd, POLLOUT, 0};
-        const int ready = ::poll(&writable, 1, int(patience->count()));
+        const int ready = ::poll(&writable, 1, int(std::min<std::chrono::milliseconds::rep>(left.count(), INT_MAX)));
         if (ready == 0)
-            throw FileWriteError(path, QStringLiteral("the program reading it stopped taking data"));
+            failTooSlow(path);
         if (ready < 0 && errno != EINTR)
             fail(path, errno);
     }
@@ -112,7 +139,13 @@ void writeInPlace(const QString &path, const QByteArray &encoded, const QByteArr
             throw FileWriteError(path, QStringLiteral("no program is reading from it"));
         fail(path, errno);
     }
-    writeAll(path, file.get(), bytes, options.waitForReader ? Patience() : Patience(options.readerPatience));
+    std::optional<Deadline> deadline;
+    if (!options.waitForReader) {
+        auto now = options.clock ? options.clock : [] { return std::chrono::steady_clock::now(); };
+        const auto end = now() + options.readerDeadline;
+        deadline = Deadline{std::move(now), end};
+    }
+    writeAll(path, file.get(), bytes, deadline);
     if (file.close() != 0)
         fail(path, errno);
 }
@@ -123,12 +156,87 @@ QByteArray folderOf(const QByteArray &target)
     return slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : target.left(slash);
 }
 
-// A hidden name beside the target: ".<name>.<hex>.tmp".
+QByteArray fileNameOf(const QByteArray &target)
+{
+    return target.mid(target.lastIndexOf('/') + 1);
+}
+
+// A hidden name beside the target: ".<name>.<hex>.tmp", the hex part being
+// one to eight lower-case digits.
 QByteArray temporaryName(const QByteArray &target)
 {
     const qsizetype slash = target.lastIndexOf('/');
-    return target.left(slash + 1) + '.' + target.mid(slash + 1) + '.'
+    return target.left(slash + 1) + '.' + fileNameOf(target) + '.'
         + QByteArray::number(QRandomGenerator::global()->generate(), 16) + ".tmp";
+}
+
+bool isTemporaryNameOf(QByteArrayView entry, QByteArrayView name)
+{
+    constexpr QByteArrayView suffix(".tmp");
+    if (entry.size() < name.size() + 3 + suffix.size() || !entry.startsWith('.') || !entry.endsWith(suffix))
+        return false;
+    entry = entry.sliced(1, entry.size() - 1 - suffix.size());
+    if (!entry.startsWith(name) || entry.at(name.size()) != '.')
+        return false;
+    const QByteArrayView hex = entry.sliced(name.size() + 1);
+    if (hex.isEmpty() || hex.size() > 8)
+        return false;
+    return std::all_of(hex.begin(), hex.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// The lock that tells a live writer's temporary file from an abandoned one.
+// It waits only while another writer looks the file over (see below). A file
+// system without locks leaves the file unlocked, and such a file system lets
+// nobody remove it either.
+void holdAsWriter(int fd)
+{
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+}
+
+// A writer of the named kind creates its file empty and locks it a moment
+// later; an empty file as new as this may be in that moment.
+constexpr time_t freshSeconds = 60;
+
+void removeIfAbandoned(int folder, const char *name)
+{
+    // Not followed and never waited on: anything but a regular file is left.
+    const Descriptor file(::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat status {};
+    if (file.get() < 0 || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode))
+        return;
+    if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0)
+        return;
+    if (status.st_size == 0 && std::time(nullptr) - status.st_mtime < freshSeconds)
+        return;
+    // The name still leads to the file locked: a writer's new file cannot
+    // take a name that is in use, so nothing else is removed below.
+    struct stat named {};
+    if (::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || named.st_dev != status.st_dev
+        || named.st_ino != status.st_ino)
+        return;
+    ::unlinkat(folder, name, 0);
+}
+
+// Leftovers of writes that died between linking the new file and renaming it,
+// or in the middle of a named write. Best effort: the write that follows
+// reports whatever is wrong with the folder.
+void removeLeftovers(const QByteArray &target)
+{
+    const int folder = ::open(folderOf(target).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return;
+    DIR *listing = ::fdopendir(folder);
+    if (!listing) {
+        ::close(folder);
+        return;
+    }
+    const QByteArray name = fileNameOf(target);
+    while (const dirent *entry = ::readdir(listing)) {
+        if (isTemporaryNameOf(QByteArrayView(entry->d_name), name))
+            removeIfAbandoned(folder, entry->d_name);
+    }
+    ::closedir(listing);
 }
 
 // Mode, content and sync, in that order, on the new file.
@@ -172,6 +280,9 @@ bool replaceThroughUnnamedFile(const QString &path, const QByteArray &target, co
             return false;
         fail(path, errno);
     }
+    // Locked before it has a name, so no other writer ever takes it for
+    // a leftover.
+    holdAsWriter(file.get());
     fill(path, file.get(), bytes, kind, existing);
     // Linked under a hidden name first: a link cannot replace the old file,
     // and the rename that can is atomic.
@@ -189,6 +300,9 @@ bool replaceThroughUnnamedFile(const QString &path, const QByteArray &target, co
         if (errno != EEXIST)
             fail(path, errno);
     }
+    // The lock lasts while any descriptor of the file is open: this one
+    // keeps it through the rename, after the close that reports errors.
+    const Descriptor lock(::fcntl(file.get(), F_DUPFD_CLOEXEC, 0));
     if (file.close() != 0) {
         const int error = errno;
         ::unlink(temporary.constData());
@@ -218,6 +332,8 @@ void replaceThroughNamedFile(const QString &path, const QByteArray &target, cons
             fail(path, errno);
     }
     Descriptor file(fd);
+    holdAsWriter(file.get());
+    const Descriptor lock(::fcntl(file.get(), F_DUPFD_CLOEXEC, 0));
     try {
         fill(path, file.get(), bytes, kind, existing);
         if (file.close() != 0)
@@ -232,6 +348,7 @@ void replaceThroughNamedFile(const QString &path, const QByteArray &target, cons
 void replaceFile(const QString &path, const QByteArray &target, const QByteArray &bytes, Kind kind,
                  const struct stat *existing, Staging staging)
 {
+    removeLeftovers(target);
     if (staging == Staging::unnamedWherePossible && replaceThroughUnnamedFile(path, target, bytes, kind, existing))
         return;
     replaceThroughNamedFile(path, target, bytes, kind, existing);
@@ -252,7 +369,7 @@ void writeFile(const QString &path, const QByteArray &bytes, Kind kind, const Us
 
     const auto refuseOrWriteInPlace = [&] {
         if (kind == Kind::privateFile)
-            throw FileWriteError(path, QStringLiteral("it is not a regular file"));
+            throw NotARegularFileError(path);
         writeInPlace(path, encoded, bytes, options);
     };
     if (!S_ISREG(status.st_mode))
@@ -261,10 +378,13 @@ void writeFile(const QString &path, const QByteArray &bytes, Kind kind, const Us
     // The links' text must lead to the file that was opened. /dev/stdout
     // and other links under /proc name a pipe or a deleted file by a text
     // that is no path; such a file is written through the link instead.
+    // Without a link there is nothing to compare, and another process that
+    // replaced the file since the look above is no reason to refuse.
     const QByteArray target = followLinks(path, encoded);
     struct stat targetStatus {};
-    if (::stat(target.constData(), &targetStatus) != 0 || targetStatus.st_dev != status.st_dev
-        || targetStatus.st_ino != status.st_ino)
+    if (target != encoded
+        && (::stat(target.constData(), &targetStatus) != 0 || targetStatus.st_dev != status.st_dev
+            || targetStatus.st_ino != status.st_ino))
         return refuseOrWriteInPlace();
     replaceFile(path, target, bytes, kind, &status, options.staging);
 }

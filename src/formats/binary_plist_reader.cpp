@@ -1,6 +1,7 @@
 #include "binary_plist_reader.h"
 
 #include "plist_prescan.h"
+#include "sent_text.h"
 #include "shared_key.h"
 
 #include <QDateTime>
@@ -223,7 +224,7 @@ private:
     {
         if (m_data[offset] >> 4 == ascii) {
             const Extent bytes = *extent(offset, 1);
-            return QString::fromUtf8(bytesAt(bytes.at), qsizetype(bytes.count));
+            return textFromUtf8(QByteArrayView(bytesAt(bytes.at), qsizetype(bytes.count)));
         }
         const Extent units = *extent(offset, 2);
         QString text(qsizetype(units.count), Qt::Uninitialized);

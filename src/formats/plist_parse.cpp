@@ -3,6 +3,7 @@
 #include "binary_plist_reader.h"
 #include "openstep_parser.h"
 #include "plist_prescan.h"
+#include "sent_text.h"
 #include "shared_key.h"
 
 #include <QJsonArray>
@@ -66,7 +67,7 @@ public:
         case PLIST_STRING: {
             uint64_t length = 0;
             const char *text = plist_get_string_ptr(node, &length);
-            return PlistValue(QString::fromUtf8(text, qsizetype(length)));
+            return PlistValue(textFromUtf8(QByteArrayView(text, qsizetype(length))));
         }
         case PLIST_DATA: {
             uint64_t length = 0;

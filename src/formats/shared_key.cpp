@@ -1,5 +1,7 @@
 #include "shared_key.h"
 
+#include "sent_text.h"
+
 #include <QByteArray>
 #include <QHashFunctions>
 
@@ -13,7 +15,7 @@ QString sharedKey(QByteArrayView utf8)
     constexpr qsizetype longest = 64;
     constexpr size_t slotCount = 512;
     if (utf8.isEmpty() || utf8.size() > longest)
-        return QString::fromUtf8(utf8);
+        return textFromUtf8(utf8);
     struct Entry {
         QByteArray utf8;
         QString text;
@@ -22,7 +24,7 @@ QString sharedKey(QByteArrayView utf8)
     Entry &entry = recent[qHash(utf8) % slotCount];
     if (QByteArrayView(entry.utf8) != utf8) {
         entry.utf8 = utf8.toByteArray();
-        entry.text = QString::fromUtf8(utf8);
+        entry.text = textFromUtf8(utf8);
     }
     return entry.text;
 }

@@ -4,6 +4,7 @@
 #include "decoding_error.h"
 #include "json_encoder.h"
 #include "json_read.h"
+#include "settings_file_guard.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -105,8 +106,8 @@ void AppSettings::save(QSettings &settings) const
 {
     settings.setValue(settingsKey, compactJson(QJsonDocument(toJson(*this))));
     // A change is meant to last even if the program ends before QSettings'
-    // own deferred write.
-    settings.sync();
+    // own deferred write; never onto a file swapped for something else.
+    syncSettingsIfUsable(settings);
 }
 
 void protectSettingsFile(const QSettings &settings)

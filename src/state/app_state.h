@@ -4,6 +4,7 @@
 #include "app_row.h"
 #include "app_settings.h"
 #include "app_tab.h"
+#include "caseless_search.h"
 #include "device_descriptor.h"
 #include "device_provider.h"
 #include "device_registry.h"
@@ -42,11 +43,15 @@ class AppStateTestAccess;
 }
 
 // Which rows the table shows: those the tab includes and, with a search
-// text, whose name or else bundle ID contains it, case-insensitively, both
-// sides composed (NFC) first.
+// text, whose name or else bundle ID contains it without regard to case,
+// under the current locale's case rules, both sides composed (NFC).
 struct RowFilter {
     AppTab tab;
-    QString composedSearch;
+    // caselessSearchKey of the search text; empty without a search.
+    QString searchKey;
+    // The keys of the rows' texts, kept by the state from one keystroke to
+    // the next; null makes them afresh.
+    CaselessSearchKeys *keys = nullptr;
 
     bool accepts(const AppRow &row) const;
 };
@@ -278,6 +283,9 @@ private:
     bool m_launchRecorded = false;
     std::unique_ptr<RefreshController> m_refresh;
     std::unique_ptr<DeleteController> m_delete;
+    // What the search compares the rows' names and bundle IDs as; kept
+    // across keystrokes, made again when the locale's case rules change.
+    mutable CaselessSearchKeys m_searchKeys;
 };
 
 } // namespace brindlecap

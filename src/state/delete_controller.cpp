@@ -55,7 +55,10 @@ QCoro::Task<QList<DeleteOutcome>> DeleteController::run(QStringList bundleIDs, s
     // user confirmed, wherever the selection moves meanwhile.
     const std::shared_ptr<DeviceProvider> deviceProvider = stillShown ? state.provider(*deviceID) : nullptr;
     if (!deviceProvider) {
-        state.setBanner(kDisconnectedBanner);
+        // The banner speaks of the device on screen: only when that is the
+        // one that went away. The caller tells the user of the refusal.
+        if (state.selectedDeviceID() == deviceID)
+            state.setBanner(kDisconnectedBanner);
         co_return QList<DeleteOutcome>{};
     }
 
@@ -66,7 +69,9 @@ QCoro::Task<QList<DeleteOutcome>> DeleteController::run(QStringList bundleIDs, s
     // What the user confirmed. A disconnect empties the rows and a device
     // switch replaces them, but an app that may not be removed stays refused.
     // Once the selection has moved, this device's apps are also named from
-    // these rows, as the rows on screen belong to another device.
+    // these rows, as the rows on screen belong to another device. While the
+    // device is still shown, its current rows may refuse an app as well: a
+    // refresh meanwhile may have found it can no longer be removed.
     const QList<AppRow> startingRows = state.rows();
     QList<DeleteOutcome> outcomes;
     for (const QString &bundleID : std::as_const(bundleIDs)) {
@@ -76,7 +81,8 @@ QCoro::Task<QList<DeleteOutcome>> DeleteController::run(QStringList bundleIDs, s
         const QString name = row ? row->app.displayName : bundleID;
         state.updateDeleteProgress([&name](DeleteProgress &progress) { progress.current = name; });
 
-        if (confirmed && !confirmed->app.isRemovable) {
+        const bool refused = (confirmed && !confirmed->app.isRemovable) || (row && !row->app.isRemovable);
+        if (refused) {
             outcomes.append(DeleteOutcome{bundleID, name, notRemovableText});
         } else {
             std::exception_ptr failure;

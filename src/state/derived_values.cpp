@@ -14,13 +14,6 @@ namespace {
 
 const QString launchedKey = QStringLiteral("Brindlecap.telemetry.launched");
 
-// A name typed with a combining accent and one stored precomposed (or the
-// reverse) are the same text to the user, so both sides are composed first.
-bool containsComposed(const QString &text, const QString &composedSearch)
-{
-    return text.normalized(QString::NormalizationForm_C).contains(composedSearch, Qt::CaseInsensitive);
-}
-
 } // namespace
 
 QList<AppRow> AppState::selectedRows() const
@@ -41,17 +34,27 @@ bool AppState::canDeleteSelection() const
 
 RowFilter AppState::visibleRowFilter() const
 {
-    return RowFilter{m_tab, m_searchText.normalized(QString::NormalizationForm_C)};
+    // Read on every keystroke: the texts of the rows are folded once, the
+    // search text each time.
+    const QLocale locale;
+    m_searchKeys.useLocale(locale);
+    return RowFilter{m_tab, m_searchText.isEmpty() ? QString() : caselessSearchKey(m_searchText, locale),
+                     &m_searchKeys};
 }
 
 bool RowFilter::accepts(const AppRow &row) const
 {
     if (!tab.includes(row))
         return false;
-    // Qt has no locale-aware containment test; case folding differs from
-    // the locale's rules only for pairs such as the Turkish i.
-    return composedSearch.isEmpty() || containsComposed(row.app.displayName, composedSearch)
-        || containsComposed(row.app.bundleID, composedSearch);
+    if (searchKey.isEmpty())
+        return true;
+    // A name typed with a combining accent and one stored precomposed (or
+    // the reverse) are the same text to the user, as are "Istanbul" and
+    // "ISTANBUL"; the keys make them equal.
+    const auto keyOf = [this](const QString &text) {
+        return keys ? keys->keyOf(text) : caselessSearchKey(text, QLocale());
+    };
+    return keyOf(row.app.displayName).contains(searchKey) || keyOf(row.app.bundleID).contains(searchKey);
 }
 
 QList<AppRow> AppState::visibleRows() const

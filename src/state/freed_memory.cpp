@@ -23,4 +23,31 @@ void returnFreedMemory()
 #endif
 }
 
+IdleMemoryTrim::IdleMemoryTrim(std::chrono::milliseconds delay)
+{
+    m_timer.setSingleShot(true);
+    m_timer.setInterval(delay);
+    QObject::connect(&m_timer, &QTimer::timeout, &m_timer, &returnFreedMemory);
+}
+
+IdleMemoryTrim &IdleMemoryTrim::shared()
+{
+    static IdleMemoryTrim *trim = new IdleMemoryTrim;
+    return *trim;
+}
+
+void IdleMemoryTrim::hold()
+{
+    ++m_holds;
+    m_timer.stop();
+}
+
+void IdleMemoryTrim::release()
+{
+    if (m_holds == 0)
+        return;
+    if (--m_holds == 0)
+        m_timer.start();
+}
+
 } // namespace brindlecap

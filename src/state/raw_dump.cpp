@@ -78,10 +78,11 @@ RawDump makeDump(const QList<DeviceDescriptor> &devices, const std::optional<QSt
     return dump;
 }
 
-void writeDump(const RawDump &dump, const QString &path)
+void writeDump(const RawDump &dump, const QString &path, std::function<std::chrono::steady_clock::time_point()> clock)
 {
     UserFileOptions options;
     options.waitForReader = false;
+    options.clock = std::move(clock);
     writeUserFile(path, sharedJSONEncoder().encode(QJsonDocument(toJson(dump))), options);
 }
 

@@ -12,6 +12,8 @@
 #include <QList>
 #include <QString>
 
+#include <chrono>
+#include <functional>
 #include <optional>
 
 namespace brindlecap {
@@ -42,10 +44,12 @@ RawDump makeDump(const QList<DeviceDescriptor> &devices, const std::optional<QSt
 
 // Writes the dump through the shared JSON encoder, replacing a regular file
 // at `path` atomically and keeping its permissions; a FIFO or a device is
-// written in place, but never waits long on the program at its other end:
+// written in place, but never waits on the program at its other end for more
+// than maxReaderTime in all, measured on `clock` (null: the steady clock):
 // the window calls this on its own thread. Throws FileWriteError, whose
 // description is meant for the user; an existing regular file is then left
 // as it was.
-void writeDump(const RawDump &dump, const QString &path);
+void writeDump(const RawDump &dump, const QString &path,
+               std::function<std::chrono::steady_clock::time_point()> clock = {});
 
 } // namespace brindlecap

@@ -16,10 +16,9 @@ namespace brindlecap {
 RefreshController::RefreshController(AppState &state)
     : m_state(state)
 {
-    m_idleTrim.setSingleShot(true);
-    m_idleTrim.setInterval(idleTrimDelay);
-    QObject::connect(&m_idleTrim, &QTimer::timeout, &m_idleTrim, &returnFreedMemory);
 }
+
+RefreshController::~RefreshController() = default;
 
 void RefreshController::supersede()
 {
@@ -72,10 +71,9 @@ void RefreshController::endRun()
     if (m_inFlight == 0) {
         m_state.setIsLoading(false);
         m_state.setProgressMessage(std::nullopt);
-        // The rows built and dropped on the way are freed by now. Started
-        // again by every run that ends, and stopped by every run that
-        // begins, so the trim comes once things are quiet.
-        m_idleTrim.start();
+        // The rows built and dropped on the way are freed by now; the trim
+        // comes once this and every other burst have been quiet a while.
+        m_trimHold.reset();
     }
 }
 

@@ -1,15 +1,16 @@
 #pragma once
 
+#include "freed_memory.h"
 #include "state_types.h"
 
 #include <QCoro/QCoroTask>
 #include <QSet>
 #include <QString>
-#include <QTimer>
 
 #include <chrono>
 #include <exception>
 #include <memory>
+#include <optional>
 
 namespace brindlecap {
 
@@ -31,11 +32,13 @@ class RefreshController
 public:
     explicit RefreshController(AppState &state);
 
-    // How long the state stays without a run before the memory freed on the
-    // way goes back to the system. Pages handed back are faulted in again
-    // by the next run, a few tens of milliseconds at thousands of apps, so
-    // runs that follow each other closely keep them.
-    static constexpr std::chrono::milliseconds idleTrimDelay{2000};
+    ~RefreshController();
+    RefreshController(const RefreshController &) = delete;
+    RefreshController &operator=(const RefreshController &) = delete;
+
+    // How long the program stays quiet, no run and no other burst, before
+    // the memory freed on the way goes back to the system.
+    static constexpr std::chrono::milliseconds idleTrimDelay = IdleMemoryTrim::defaultDelay;
 
     // Supersedes the running refresh and posts a new one; returns at once.
     void refresh(RefreshMode mode);
@@ -90,7 +93,8 @@ private:
     qint64 m_runsAsked = 0;
     qint64 m_runsBegun = 0;
     QSet<QString> m_reportedDevices;
-    QTimer m_idleTrim;
+    // Held while any run is in flight.
+    std::optional<IdleMemoryTrimHold> m_trimHold;
 };
 
 } // namespace brindlecap

@@ -64,7 +64,8 @@ struct RefreshRun {
 QCoro::Task<void> RefreshController::perform(qint64 generation, RefreshMode mode, CancellationToken token)
 {
     ++m_inFlight;
-    m_idleTrim.stop();
+    if (!m_trimHold)
+        m_trimHold.emplace();
     m_state.setIsLoading(true);
 
     auto run = std::make_shared<RefreshRun>();

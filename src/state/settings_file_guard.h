@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
+
+class QSettings;
 
 namespace brindlecap {
 
@@ -24,5 +27,40 @@ QStringList userSettingsFiles();
 // defaults and keeps its changes in memory: nothing is read from or written
 // to any file. Logs one line then. Returns whether the files are used.
 bool useSettingsFilesOnlyIfUsable();
+
+// QSettings, when it saves, reads its file back if it changed and then
+// replaces it through a new file, following links. A file swapped while the
+// program runs for a FIFO would hang the window in that read; one swapped for
+// a link to a device would see the device node replaced by a regular file.
+// So what each file names is looked at again right before every save.
+
+// Whether `settings` may read and write its files at this moment: each of the
+// user's files it uses is usable (above). A file found unusable stays refused
+// for the rest of the run, and its settings object keeps every change in
+// memory; one line is logged the first time. Main thread.
+bool settingsFilesUsableNow(const QSettings &settings);
+
+// QSettings::sync(), when settingsFilesUsableNow(settings). Main thread.
+void syncSettingsIfUsable(QSettings &settings);
+
+// For the end of the window process: writes what the QSettings() of the run
+// still hold, when the user's files are usable, and answers whether they
+// were. Main thread.
+bool syncUserSettingsIfUsable();
+
+// Holds back the writes that a QSettings object makes by itself, a moment
+// after a change, and those asked for by sending it QEvent::UpdateRequest,
+// while settingsFilesUsableNow() says no. Filters the events of the
+// application object it is made with, for as long as it lives.
+class SettingsSaveGuard : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit SettingsSaveGuard(QObject *parent = nullptr);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+};
 
 } // namespace brindlecap

@@ -1,5 +1,9 @@
 #include "state_file_writer.h"
 
+#include "app_log.h"
+#include "atomic_file_writer.h"
+
+#include <QCoreApplication>
 #include <QPromise>
 #include <QThreadPool>
 
@@ -40,6 +44,15 @@ QFuture<void> writeStateFile(std::function<void()> job)
     writerPool().start([promise, job = std::move(job)] {
         try {
             job();
+        } catch (const NotARegularFileError &) {
+            // Someone put something else where the file was; it is kept,
+            // and said once for each save refused.
+            if (QCoreApplication *application = QCoreApplication::instance()) {
+                QMetaObject::invokeMethod(
+                    application,
+                    [] { AppLog::report(AppLog::Level::warning, LogMessage::stateFileNotRegular, nullptr); },
+                    Qt::QueuedConnection);
+            }
         } catch (...) {
             // The caller keeps the values in memory and saves again later.
         }

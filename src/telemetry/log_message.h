@@ -7,7 +7,14 @@ namespace brindlecap {
 // The lines the program writes to its log. A closed set, so that no device
 // name, path or error text can be composed into a line that is also forwarded
 // to the remote log, which no filter checks.
-enum class LogMessage { deviceReadFailed, appStoreLookupsFailed, deletesFailed, updateFailed, settingsFileUnusable };
+enum class LogMessage {
+    deviceReadFailed,
+    appStoreLookupsFailed,
+    deletesFailed,
+    updateFailed,
+    settingsFileUnusable,
+    stateFileNotRegular,
+};
 
 inline QString text(LogMessage message)
 {
@@ -19,6 +26,8 @@ inline QString text(LogMessage message)
     case LogMessage::settingsFileUnusable:
         return QStringLiteral("The settings file is not a regular file of a sane size; settings are kept in memory "
                               "for this run");
+    case LogMessage::stateFileNotRegular:
+        return QStringLiteral("A history or sizes file is not a regular file; it was left as it is and not saved");
     }
     Q_UNREACHABLE();
 }

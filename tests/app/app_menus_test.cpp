@@ -1,6 +1,7 @@
 #include "window_app_fixture.h"
 
 #include "app_table.h"
+#include "application_icon.h"
 #include "case_name.h"
 #include "device_menu.h"
 #include "gate.h"
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -72,6 +74,24 @@ TEST_F(WindowAppTest, TheMenusHoldTheirItemsInOrder)
     }
     EXPECT_EQ(barLetters, (QStringList{"Alt+B", "Alt+E", "Alt+D"}));
     EXPECT_TRUE(qobject_cast<DeviceMenu *>(menus().switchDevice));
+}
+
+TEST_F(WindowAppTest, TheAboutBoxShowsTheProgramsOwnIcon)
+{
+    start();
+    menus().about->trigger();
+    QMessageBox *box = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        box = window().findChild<QMessageBox *>(QStringLiteral("aboutBox"));
+        return box && box->isVisible();
+    }));
+    const QPixmap shown = box->iconPixmap();
+    ASSERT_FALSE(shown.isNull());
+    const QImage expected =
+        applicationIcon().pixmap(shown.deviceIndependentSize().toSize(), shown.devicePixelRatio()).toImage();
+    EXPECT_EQ(shown.toImage().convertToFormat(expected.format()), expected);
+    EXPECT_GE(shown.deviceIndependentSize().width(), 48);
+    box->close();
 }
 
 // ---- keyboard ----

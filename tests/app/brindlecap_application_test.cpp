@@ -1,5 +1,6 @@
 #include "window_app_fixture.h"
 
+#include "app_settings.h"
 #include "application_icon.h"
 #include "case_name.h"
 #include "device_menu.h"
@@ -9,6 +10,8 @@
 #include "view_checks.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QLabel>
 #include <QMenu>
@@ -21,6 +24,10 @@
 #include <QToolBar>
 
 #include <optional>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace brindlecap::test {
 namespace {
@@ -402,6 +409,57 @@ TEST_P(FailedCheck, IsShownOnlyWhenTheUserAskedForIt)
 INSTANTIATE_TEST_SUITE_P(WindowApp, FailedCheck,
                          ::testing::Values(FailedCheckCase{"on request", true}, FailedCheckCase{"automatic", false}),
                          [](const auto &info) { return caseName(info.param.name, info.index); });
+
+// ---- a settings file swapped while the window runs ----
+
+enum class SwappedFor { linkToDevice, linkToFifo };
+
+class SettingsFileSwapped : public WindowAppTest, public ::testing::WithParamInterface<SwappedFor> {};
+
+// The window's saves (the settings record's at once, the window's own
+// deferred ones) keep away from a settings file that became a link to a
+// device node or a FIFO: the node stays, and nothing waits on it.
+TEST_P(SettingsFileSwapped, TheWindowsSavesLeaveWhatItLinksTo)
+{
+    showCatalogueWindow();
+    const QString file = state().userDefaults().fileName();
+    const QByteArray encodedFile = QFile::encodeName(file);
+    const QByteArray node = QFile::encodeName(folder.filePath(QStringLiteral("node")));
+    state().userDefaults().sync();
+    ASSERT_EQ(::unlink(encodedFile.constData()), 0);
+    if (GetParam() == SwappedFor::linkToDevice) {
+        // The null device's numbers, made here rather than taken from /dev.
+        if (::mknod(node.constData(), S_IFCHR | 0600, makedev(1, 3)) != 0)
+            GTEST_SKIP() << "device nodes cannot be made here (they need root)";
+    } else {
+        ASSERT_EQ(::mkfifo(node.constData(), 0600), 0);
+    }
+    ASSERT_EQ(::symlink(node.constData(), encodedFile.constData()), 0);
+    const auto nodeType = [&node] {
+        struct stat status {};
+        return ::lstat(node.constData(), &status) == 0 ? status.st_mode & S_IFMT : 0;
+    };
+    const mode_t type = nodeType();
+
+    AppSettings changed = state().appSettings();
+    changed.thresholds.staleMonths = 6;
+    state().setAppSettings(changed);
+    window().resize(window().size() + QSize(40, 40));
+    fixture.settle();
+    QCoreApplication::sendPostedEvents();
+
+    EXPECT_EQ(nodeType(), type);
+    EXPECT_TRUE(QFileInfo(file).isSymLink());
+    EXPECT_EQ(AppSettings::load(state().userDefaults()), changed) << "kept in memory";
+    // What the fixture's objects write as they go comes to a file again.
+    ::unlink(encodedFile.constData());
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowApp, SettingsFileSwapped,
+                         ::testing::Values(SwappedFor::linkToDevice, SwappedFor::linkToFifo),
+                         [](const auto &info) {
+                             return std::string(info.param == SwappedFor::linkToDevice ? "linkToDevice" : "linkToFifo");
+                         });
 
 } // namespace
 } // namespace brindlecap::test

@@ -1,6 +1,7 @@
 #include "raw_dump_export.h"
 
 #include "atomic_file_writer.h"
+#include "json_encoder.h"
 #include "qt_print.h"
 #include "raw_dump.h"
 #include "view_fixture.h"
@@ -13,6 +14,14 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace brindlecap::test {
 namespace {
@@ -147,6 +156,53 @@ TEST_F(DumpExport, AFailedWriteIsShownOnceWithItsDescription)
 
     EXPECT_EQ(shownErrors, QStringList{expected});
     EXPECT_FALSE(QFileInfo::exists(impossible));
+}
+
+// A program at the other end of a FIFO that takes a page now and then: each
+// wait is short, the whole would take minutes. The clock of the write moves
+// 4.5 seconds with every page read, so the export fails once it has let the
+// reader have the window for longer than it allows, however the threads run.
+TEST_F(DumpExport, AReaderTooSlowForTheWholeFailsTheExportWithAnAlert)
+{
+    path = folder.filePath("dump.fifo");
+    const QByteArray encoded = QFile::encodeName(path);
+    ASSERT_EQ(::mkfifo(encoded.constData(), 0600), 0);
+    const int readEnd = ::open(encoded.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(readEnd, 0);
+    // The smallest pipe, so that the catalogue's dump fills it many times.
+    constexpr int page = 4096;
+    ASSERT_EQ(::fcntl(readEnd, F_SETPIPE_SZ, page), page);
+    ASSERT_GT(sharedJSONEncoder().encode(QJsonDocument(toJson(makeDump({}, std::nullopt, fixture.state().rows(),
+                                                                          QDateTime())))).size(),
+              4 * page);
+    std::atomic<std::chrono::steady_clock::rep> elapsed = 0;
+    std::atomic<bool> exportDone = false;
+    std::thread reader([&] {
+        char buffer[page];
+        for (;;) {
+            const bool done = exportDone;
+            if (::read(readEnd, buffer, sizeof buffer) > 0)
+                elapsed += std::chrono::steady_clock::duration(std::chrono::milliseconds(4500)).count();
+            else if (done)
+                break;
+            else
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+    });
+    const auto start = std::chrono::steady_clock::now();
+    DumpExportSeams slowSeams = seams();
+    slowSeams.writeClock = [&] { return start + std::chrono::steady_clock::duration(elapsed.load()); };
+
+    exportDump(fixture.state(), nullptr, slowSeams);
+    exportDone = true;
+    reader.join();
+    ::close(readEnd);
+
+    EXPECT_EQ(shownErrors,
+              QStringList{"Could not write \"" + path + "\": the program reading it did not take the data in time"});
+    struct stat status {};
+    ASSERT_EQ(::lstat(encoded.constData(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
 }
 
 } // namespace

@@ -11,9 +11,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <ctime>
+#include <tuple>
 #include <csignal>
 #include <fcntl.h>
 #include <ostream>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -33,6 +36,13 @@ mode_t modeOf(const QString &path)
 {
     struct stat status {};
     return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+void writeKept(const QString &path)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write("kept"), 4);
 }
 
 bool isFifo(const QString &path)
@@ -296,11 +306,11 @@ TEST_F(AtomicFileWriterTest, AProcessKilledMidWriteLeavesTheOldFileAndNothingEls
 
 // --- writes that must not wait on another program --------------------------------
 
-UserFileOptions withoutWaiting(std::chrono::milliseconds patience = std::chrono::seconds(5))
+UserFileOptions withoutWaiting(std::chrono::milliseconds deadline = maxReaderTime)
 {
     UserFileOptions options;
     options.waitForReader = false;
-    options.readerPatience = patience;
+    options.readerDeadline = deadline;
     return options;
 }
 
@@ -370,10 +380,190 @@ TEST_F(AtomicFileWriterTest, WithoutWaitingAReaderThatStopsFailsTheWrite)
         writeUserFile(fifo, QByteArray(1024 * 1024, 'n'), withoutWaiting(std::chrono::milliseconds(100)));
         FAIL() << "no error";
     } catch (const FileWriteError &error) {
-        EXPECT_EQ(error.reason(), "the program reading it stopped taking data");
+        EXPECT_EQ(error.reason(), "the program reading it did not take the data in time");
     }
     ::close(readEnd);
     EXPECT_TRUE(isFifo(fifo));
+}
+
+// A reader that takes a page now and then, each time well within the time
+// allowed, but far too slowly for the whole: the clock moves 4.5 seconds
+// with every page read, so the write cannot last past its deadline however
+// the threads are scheduled.
+TEST_F(AtomicFileWriterTest, WithoutWaitingAReaderThatTakesALittleAtATimeFailsTheWrite)
+{
+    const QString fifo = path("dump.json");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const int readEnd = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(readEnd, 0);
+    std::atomic<std::chrono::steady_clock::rep> elapsed = 0;
+    std::atomic<bool> writerDone = false;
+    std::thread reader([&] {
+        char page[4096];
+        for (;;) {
+            const bool done = writerDone;
+            const ssize_t count = ::read(readEnd, page, sizeof page);
+            if (count > 0)
+                elapsed += std::chrono::steady_clock::duration(std::chrono::milliseconds(4500)).count();
+            else if (done)
+                break;
+            else
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+    });
+    UserFileOptions options = withoutWaiting();
+    const auto start = std::chrono::steady_clock::now();
+    options.clock = [&] { return start + std::chrono::steady_clock::duration(elapsed.load()); };
+
+    try {
+        // Far more than a pipe holds, so the write needs many pages read.
+        writeUserFile(fifo, QByteArray(1024 * 1024, 'n'), options);
+        ADD_FAILURE() << "no error";
+    } catch (const FileWriteError &error) {
+        EXPECT_EQ(error.reason(), "the program reading it did not take the data in time");
+    }
+    writerDone = true;
+    reader.join();
+    ::close(readEnd);
+    EXPECT_TRUE(isFifo(fifo));
+}
+
+// --- leftovers of writers that died ------------------------------------------------
+
+enum class Leftover { file, emptyAndFresh, emptyAndOld, lockedFile, fifo, link, folder };
+
+struct LeftoverCase {
+    std::string name;
+    QString entry;
+    Leftover kind;
+    bool removed;
+    friend void PrintTo(const LeftoverCase &c, std::ostream *os) { *os << c.name; }
+};
+
+class LeftoverTemporaryFile : public AtomicFileWriterTest,
+                              public ::testing::WithParamInterface<std::tuple<LeftoverCase, Staging, bool>>
+{
+};
+
+TEST_P(LeftoverTemporaryFile, IsRemovedByTheNextWriteOnlyWhenAbandoned)
+{
+    const auto &[c, staging, userFile] = GetParam();
+    const QString target = path("dump.json");
+    writeFileAtomically(target, "old");
+    const QString entry = path(c.entry);
+    const QByteArray encoded = QFile::encodeName(entry);
+    int held = -1;
+    switch (c.kind) {
+    case Leftover::file:
+    case Leftover::lockedFile: {
+        QFile file(entry);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(QByteArray(4096, 'l')), 4096);
+        file.close();
+        if (c.kind == Leftover::lockedFile) {
+            // Another writer, alive and still writing: its own open file
+            // holds the lock, as a process's would.
+            held = ::open(encoded.constData(), O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(held, 0);
+            ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+        }
+        break;
+    }
+    case Leftover::emptyAndFresh:
+    case Leftover::emptyAndOld: {
+        QFile file(entry);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.close();
+        if (c.kind == Leftover::emptyAndOld) {
+            const timespec times[2]{{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, encoded.constData(), times, 0), 0);
+        }
+        break;
+    }
+    case Leftover::fifo:
+        ASSERT_EQ(::mkfifo(encoded.constData(), 0600), 0);
+        break;
+    case Leftover::link:
+        writeKept(path("kept"));
+        ASSERT_TRUE(QFile::link("kept", entry));
+        break;
+    case Leftover::folder:
+        ASSERT_TRUE(QDir(dir.path()).mkdir(c.entry));
+        break;
+    }
+    const QStringList before = entries();
+
+    if (userFile) {
+        UserFileOptions options;
+        options.staging = staging;
+        writeUserFile(target, "new", options);
+    } else {
+        writeFileAtomically(target, "new", staging);
+    }
+
+    if (held >= 0)
+        ::close(held);
+    EXPECT_EQ(contents(target), "new");
+    QStringList expected = before;
+    if (c.removed)
+        expected.removeOne(c.entry);
+    EXPECT_EQ(entries(), expected);
+    if (c.kind == Leftover::link) {
+        EXPECT_EQ(contents(path("kept")), "kept");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AtomicFileWriter, LeftoverTemporaryFile,
+    ::testing::Combine(
+        ::testing::Values(
+            LeftoverCase{"a full file", ".dump.json.1a2b3c4d.tmp", Leftover::file, true},
+            LeftoverCase{"one hex digit", ".dump.json.0.tmp", Leftover::file, true},
+            LeftoverCase{"an old empty file", ".dump.json.9f.tmp", Leftover::emptyAndOld, true},
+            LeftoverCase{"a file a live writer holds", ".dump.json.1a2b3c4d.tmp", Leftover::lockedFile, false},
+            LeftoverCase{"an empty file just made", ".dump.json.9f.tmp", Leftover::emptyAndFresh, false},
+            LeftoverCase{"a FIFO", ".dump.json.1a2b.tmp", Leftover::fifo, false},
+            LeftoverCase{"a link", ".dump.json.1a2b.tmp", Leftover::link, false},
+            LeftoverCase{"a folder", ".dump.json.1a2b.tmp", Leftover::folder, false},
+            LeftoverCase{"another file's", ".other.json.1a2b.tmp", Leftover::file, false},
+            LeftoverCase{"not hidden", "dump.json.1a2b.tmp", Leftover::file, false},
+            LeftoverCase{"upper-case hex", ".dump.json.1A2B.tmp", Leftover::file, false},
+            LeftoverCase{"nine hex digits", ".dump.json.123456789.tmp", Leftover::file, false},
+            LeftoverCase{"no hex digits", ".dump.json..tmp", Leftover::file, false},
+            LeftoverCase{"another ending", ".dump.json.1a2b.tmp~", Leftover::file, false},
+            LeftoverCase{"a longer name", ".dump.json.bak.1a2b.tmp", Leftover::file, false}),
+        ::testing::Values(Staging::unnamedWherePossible, Staging::namedOnly), ::testing::Bool()),
+    [](const auto &info) {
+        return test::caseName(std::get<0>(info.param).name, info.index)
+            + (std::get<1>(info.param) == Staging::namedOnly ? "_named" : "_unnamed")
+            + (std::get<2>(info.param) ? "_user" : "_private");
+    });
+
+// Two processes write the same file at once, many times over: neither takes
+// the other's temporary file for a leftover, so every write succeeds.
+TEST_F(AtomicFileWriterTest, WritersAtOnceNeverRemoveEachOthersFiles)
+{
+    const QString target = path("dump.json");
+    const auto writeMany = [&target](char fill) {
+        for (int i = 0; i < 300; ++i) {
+            writeFileAtomically(target, QByteArray(64 * 1024, fill), i % 2 ? Staging::namedOnly : Staging::unnamedWherePossible);
+        }
+    };
+    const pid_t child = ::fork();
+    if (child == 0) {
+        int status = 0;
+        try {
+            writeMany('c');
+        } catch (...) {
+            status = 1;
+        }
+        ::_exit(status);
+    }
+    EXPECT_NO_THROW(writeMany('p'));
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_EQ(entries(), QStringList{"dump.json"});
 }
 
 } // namespace

@@ -146,6 +146,10 @@ INSTANTIATE_TEST_SUITE_P(
                  true},
         ScanCase{"LoneSurrogateWantedMatchesNothing", withRecord(R"({"CFBundleName":"W"})"),
                  {QString(QChar(0xD800)), "w"}, true},
+        ScanCase{"ByteOrderMarksOpeningValues",
+                 withRecord("{\"CFBundleName\":\"\xEF\xBB\xBFN\",\"Path\":\"\xEF\xBB\xBF\xEF\xBB\xBF/p\","
+                            "\"DataContainer\":\"\xEF\xBB\xBF\\n\"}"),
+                 wantW, true},
         ScanCase{"ByteOrderMarkInsideValues",
                  withRecord("{\"CFBundleName\":\"\xEF\xBB\xBFN\",\"Path\":\"/p\xEF\xBB\xBF\",\"DataContainer\":\"\\n\xEF\xBB\xBF\"}"),
                  wantW, true},
@@ -161,6 +165,8 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"EscapedKnownKey", withRecord(R"({"Pat\u0068":"/escaped"})"), wantW, false},
         ScanCase{"EscapedBundleIdentifier", R"({"\u0077":{"Path":"/w"}})", {"w"}, false},
         ScanCase{"ByteOrderMarkBeforeAKey", withRecord("{\"\xEF\xBB\xBFPath\":\"/bom\"}"), wantW, false},
+        ScanCase{"ByteOrderMarkOpeningABundleIdentifier", "{\"\xEF\xBB\xBFw\":{\"Path\":\"/w\"}}",
+                 {QString(QChar(0xFEFF)) + "w", "w"}, false},
         ScanCase{"UnknownEscape", withRecord(R"({"CFBundleName":"\q"})"), wantW, false},
         ScanCase{"RawTabInAString", withRecord("{\"CFBundleName\":\"a\tb\"}"), wantW, false},
         ScanCase{"LooseNumbers", withRecord(R"({"X":[1.,.5]})"), wantW, false},
@@ -191,6 +197,20 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"GroupsThatAreNoMap", withRecord(R"({"GroupContainers":["g"]})"), wantW, false},
         ScanCase{"BadValueInAnUnwantedRecord", R"({"u":{"IsHidden":true},"w":{}})", {"w"}, false}),
     testing::PrintToStringParamName());
+
+// A mark that opens a value stays, in the scan and in the decoding alike.
+TEST(AppListScanner, KeepsAMarkThatOpensAValue)
+{
+    const QString mark(QChar(0xFEFF));
+    const QByteArray json = withRecord("{\"CFBundleDisplayName\":\"\xEF\xBB\xBFW\",\"Path\":\"\xEF\xBB\xBF/w\"}");
+
+    const std::optional<QList<InstalledApp>> scanned = AppListScanner::locatedApps(json, {"w"});
+
+    ASSERT_TRUE(scanned);
+    ASSERT_EQ(scanned->size(), 1);
+    EXPECT_EQ(scanned->first().displayName, mark + "W");
+    EXPECT_EQ(scanned->first().path, mark + "/w");
+}
 
 // Every field the decoder reads as text fails the whole list when it holds
 // anything else, in a record that is not even wanted.

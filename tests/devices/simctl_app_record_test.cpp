@@ -148,6 +148,24 @@ TEST(SimctlAppRecord, EmptyListGivesNoApps)
     EXPECT_TRUE(SimctlAppRecord::installedApps("{}").isEmpty());
 }
 
+// The tool writes U+FEFF at the start of a text raw, and Qt's parser would
+// take it for a byte order mark; the value keeps it, as the simulator has it.
+TEST(SimctlAppRecord, KeepsAMarkThatOpensAText)
+{
+    const QString mark(QChar(0xFEFF));
+    const QByteArray json = appList({{mark + "com.example.a", QJsonObject{{"CFBundleShortVersionString", mark + "2.1"},
+                                                                         {"CFBundleName", mark + "Alpha"}}}});
+    ASSERT_TRUE(json.contains("\"\xEF\xBB\xBF" "2.1\"")) << "written raw";
+
+    const QList<InstalledApp> apps = SimctlAppRecord::installedApps(json);
+
+    ASSERT_EQ(apps.size(), 1);
+    EXPECT_EQ(apps.first().bundleID, mark + "com.example.a");
+    EXPECT_EQ(apps.first().version, mark + "2.1");
+    EXPECT_EQ(apps.first().displayName, mark + "Alpha");
+    EXPECT_EQ(apps.first().rawAttributes.value("CFBundleShortVersionString"), mark + "2.1");
+}
+
 TEST(SimctlAppRecord, SortsByDisplayNameCaseInsensitively)
 {
     const QList<InstalledApp> apps = SimctlAppRecord::installedApps(appList({

@@ -6,6 +6,7 @@
 #include "device_descriptor.h"
 #include "installed_app.h"
 #include "json_encoder.h"
+#include "sent_text.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@
 #include <QUrl>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <optional>
@@ -392,6 +394,62 @@ TEST_F(Program, DumpReplacesARelativeFileWithAllRecordsAndNoSizes)
         EXPECT_FALSE(app.toObject().contains("sizes"));
     EXPECT_EQ(logLines("du.log"), QStringList());
 }
+
+// --- text as the device sent it ---------------------------------------------------
+
+// A version that opens with U+FEFF, as a device or a simulator may send it;
+// Qt's decoders take the character for a byte order mark and drop it.
+struct SentTextCase {
+    std::string name;
+    QString device;
+    QStringList arguments; // "<out>" stands for the dump's file
+    friend void PrintTo(const SentTextCase &c, std::ostream *os) { *os << c.name; }
+};
+
+class SentText : public Program, public ::testing::WithParamInterface<SentTextCase>
+{
+protected:
+    const QString mark = QString(QChar(0xFEFF));
+};
+
+TEST_P(SentText, KeepsALeadingByteOrderMarkInTheValues)
+{
+    QVariantMap alphaApp = usbApp("com.a", mark + "Alpha", "User", 4096, 512);
+    alphaApp.insert("CFBundleShortVersionString", mark + "2.1");
+    writeDevices({alphaIPhone({{"com.a", alphaApp}})});
+    const QJsonObject apps{{"com.a", QJsonObject{{"ApplicationType", "User"},
+                                                 {"CFBundleName", mark + "Alpha"},
+                                                 {"CFBundleShortVersionString", mark + "2.1"},
+                                                 {"Path", simulatorRoot + "/Alpha.app"}}}};
+    // Qt writes the mark raw, as the simulator tool would.
+    const QByteArray listing = QJsonDocument(apps).toJson();
+    ASSERT_TRUE(listing.contains("\"\xEF\xBB\xBF" "2.1\""));
+    write(toolData + "/apps-S-BOOT.json", listing);
+    QStringList arguments = GetParam().arguments;
+    arguments.replaceInStrings("<device>", GetParam().device);
+    const bool dump = arguments.first() == "--dump";
+
+    const Outcome outcome = run(arguments);
+
+    ASSERT_EQ(outcome.status, 0) << outcome.err.toStdString();
+    const QByteArray written = dump ? read(work + "/out.json") : outcome.out;
+    // The mark is written as it is, which Qt's parser here would drop again.
+    EXPECT_TRUE(written.contains("\"version\": \"\xEF\xBB\xBF" "2.1\"")) << written.toStdString();
+    const QJsonArray listed = parsedArray(withLeadingByteOrderMarksEscaped(written));
+    ASSERT_EQ(listed.size(), 1);
+    const InstalledApp app = InstalledApp::fromJson(listed.first());
+    EXPECT_EQ(app.version, mark + "2.1");
+    EXPECT_EQ(app.displayName, mark + "Alpha");
+    EXPECT_EQ(app.rawAttributes.value("CFBundleShortVersionString"), mark + "2.1");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    E2E, SentText,
+    ::testing::Values(SentTextCase{"USB list", "u-alpha", {"--list", "<device>"}},
+                      SentTextCase{"USB dump", "u-alpha", {"--dump", "<device>", "out.json"}},
+                      SentTextCase{"simulator list", "S-BOOT", {"--list", "<device>"}},
+                      SentTextCase{"simulator dump", "S-BOOT", {"--dump", "<device>", "out.json"}}),
+    [](const auto &info) { return caseName(info.param.name, info.index); });
 
 TEST_F(Program, DumpWritesARelativePathBeginningWithAColonAsAFile)
 {
@@ -908,24 +966,42 @@ TEST_F(WindowRun, LegacyFoldersMoveBeforeTheWindowOpens)
 
 // --- the README's examples ---------------------------------------------------------
 
-TEST_F(Program, TheExampleSimulatorsListTheirApps)
+TEST_F(Program, TheExampleSimulatorsListTheirAppsWithTheirSizes)
 {
-    // A copy, as the README says: the fake tools log into their folder.
-    const QString examples = QStringLiteral(FAKE_EXAMPLES) + "/simulators";
-    const QString copy = dir.filePath("example-tools");
-    ASSERT_TRUE(QDir().mkpath(copy));
-    for (const QString &name : QDir(examples).entryList(QDir::Files))
-        ASSERT_TRUE(QFile::copy(examples + '/' + name, copy + '/' + name)) << name.toStdString();
+    // A copy made as the README says: the fake tools log into their folder,
+    // and only folders that exist are measured.
+    const QString copy = dir.filePath("example");
+    QProcess prepare;
+    prepare.start("bash", {QStringLiteral(FAKE_EXAMPLES) + "/copy-to", copy});
+    ASSERT_TRUE(prepare.waitForFinished(60000));
+    ASSERT_EQ(prepare.exitCode(), 0) << prepare.readAllStandardError().toStdString();
     QProcessEnvironment env = environment();
-    env.insert("FAKE_SIMCTL_DATA", copy);
+    env.insert("FAKE_SIMCTL_DATA", copy + "/simulators");
 
     const Outcome outcome = runWith({"--list", "SIM-1", "--system"}, env);
 
     EXPECT_EQ(outcome.status, 0) << outcome.err.toStdString();
-    const QStringList listed = bundleIDs(parsedArray(outcome.out));
+    const QJsonArray listed = parsedArray(outcome.out);
     EXPECT_EQ(listed.size(), 12);
-    EXPECT_TRUE(listed.contains("com.apple.Preferences"));
-    EXPECT_TRUE(listed.contains("com.example.notes"));
+    const QStringList ids = bundleIDs(listed);
+    EXPECT_TRUE(ids.contains("com.apple.Preferences"));
+    EXPECT_TRUE(ids.contains("com.example.notes"));
+    for (const QJsonValue &value : listed) {
+        const InstalledApp app = InstalledApp::fromJson(value);
+        if (app.type != AppType::user)
+            continue;
+        ASSERT_TRUE(app.sizes) << app.bundleID.toStdString() << " has no sizes";
+        EXPECT_TRUE(app.sizes->staticBytes && app.sizes->dynamicBytes) << app.bundleID.toStdString();
+    }
+    // The notes app as du.table gives it, in kB.
+    const auto notes = std::find_if(listed.begin(), listed.end(), [](const QJsonValue &value) {
+        return value.toObject().value("bundleID").toString() == "com.example.notes";
+    });
+    ASSERT_NE(notes, listed.end());
+    const InstalledApp app = InstalledApp::fromJson(*notes);
+    ASSERT_TRUE(app.sizes);
+    EXPECT_EQ(app.sizes->staticBytes, qint64(48000) * 1024);
+    EXPECT_EQ(app.sizes->dynamicBytes, qint64(9000) * 1024);
 }
 
 // The examples as scripts/demo copies them for the window.

@@ -1,5 +1,7 @@
 #include "shared_key.h"
 
+#include "sent_text.h"
+
 #include <QByteArray>
 #include <QList>
 
@@ -10,8 +12,8 @@ using namespace brindlecap;
 namespace {
 
 // Asked twice, and after hundreds of other keys have passed through the
-// same slots, every key reads as QString::fromUtf8 reads it.
-TEST(SharedKeyTest, ReadsAsFromUtf8EveryTime)
+// same slots, every key reads as textFromUtf8 reads it.
+TEST(SharedKeyTest, ReadsAsTextFromUtf8EveryTime)
 {
     QList<QByteArray> keys{"CFBundleIdentifier", "", "\xEF\xBB\xBF" "markFirst", "caf\xC3\xA9", "\xFF\xFE broken",
                            QByteArray(64, 'k'), QByteArray(65, 'k'), QByteArray("with\0nul", 8)};
@@ -19,7 +21,7 @@ TEST(SharedKeyTest, ReadsAsFromUtf8EveryTime)
         keys.append("key" + QByteArray::number(i));
     for (int round = 0; round < 2; ++round) {
         for (const QByteArray &key : keys) {
-            const QString expected = QString::fromUtf8(key);
+            const QString expected = textFromUtf8(key);
             const QString shared = sharedKey(key);
             ASSERT_EQ(shared, expected) << key.toHex().toStdString();
             ASSERT_EQ(shared.isNull(), expected.isNull()) << key.toHex().toStdString();

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes the Debian package with CPack and checks its dependencies: runtime
 # packages only, each a real package, and together covering every library
-# the program links directly.
+# the program links directly; then its changelog and lintian's verdict.
 # Usage: check_debian_package.sh <build dir> <scratch dir>
 set -euo pipefail
 build=$1
@@ -63,4 +63,24 @@ for path in "${needed_paths[@]}"; do
   [[ -n $owner ]] || fail "no package owns $path"
   [[ " ${packages[*]} " == *" $owner "* ]] || fail "$path comes from $owner, which is not a dependency"
 done
-echo "debian package: ok ($depends)"
+# The changelog's latest entry is this version.
+version=$(dpkg-deb -f "$deb" Version)
+changelog_top=$(zcat "$root/usr/share/doc/brindlecap/changelog.gz" | head -n 1)
+[[ $changelog_top == "brindlecap ($version) "* ]] ||
+  fail "the changelog's latest entry is not version $version: $changelog_top"
+
+# Debian's own checks, where lintian is installed (install-deps installs it):
+# no error and no warning (the manual page's own warnings among them). Tags
+# of lower severity (info, pedantic) pass.
+if command -v lintian >/dev/null; then
+  status=0
+  report=$(lintian --fail-on error,warning --tag-display-limit 0 "$deb" 2>&1) || status=$?
+  if [[ $status -ne 0 ]] || grep -qE '^[EW]: ' <<<"$report"; then
+    fail "lintian reports (status $status):
+$report"
+  fi
+  lintian_note=", lintian clean"
+else
+  lintian_note=", lintian not installed"
+fi
+echo "debian package: ok ($depends)$lintian_note"

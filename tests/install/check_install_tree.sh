@@ -20,7 +20,10 @@ expected=$(printf '%s\n' \
   usr/bin/brindlecap \
   "$(cd "$root" && compgen -G 'usr/lib*/brindlecap')/libbrindlecap_corevalues.so" \
   usr/share/applications/brindlecap.desktop \
-  usr/share/icons/hicolor/scalable/apps/brindlecap.svg | sort)
+  usr/share/icons/hicolor/scalable/apps/brindlecap.svg \
+  usr/share/man/man1/brindlecap.1.gz \
+  usr/share/doc/brindlecap/copyright \
+  usr/share/doc/brindlecap/changelog.gz | sort)
 [[ "$actual" == "$expected" ]] || fail "installed files differ:
 $(diff <(echo "$expected") <(echo "$actual") || true)"
 

@@ -94,6 +94,11 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTripCase{"real", pl::real(0.1), BC_REAL},
         RoundTripCase{"empty text", pl::text(QString()), BC_STRING},
         RoundTripCase{"non-ASCII text", pl::text(QStringLiteral("Gr\u00fc\u00dfe \u65e5\u672c \U0001F680")), BC_STRING},
+        // U+FEFF that opens a text is the device's own character, not a byte
+        // order mark, in a value and in a key alike.
+        RoundTripCase{"text opening with U+FEFF", pl::text(QStringLiteral("\uFEFF2.1")), BC_STRING},
+        RoundTripCase{"key opening with U+FEFF",
+                      pl::dict({{QStringLiteral("\uFEFFkey"), pl::text(QStringLiteral("\uFEFF"))}}), BC_DICT},
         RoundTripCase{"data with NUL bytes", pl::data(QByteArray("\0a\0\xff", 4)), BC_DATA},
         RoundTripCase{"date in 1990", pl::date(utc(1990, 5, 17, 8, 30, 0)), BC_DATE},
         RoundTripCase{"date with milliseconds", pl::date(utc(2024, 2, 29, 12, 34, 56, 789)), BC_DATE},

@@ -181,9 +181,12 @@ TEST_F(DeleteFlow, ARefreshInFlightIsSupersededAndTheNewOneShowsTheDeletion)
     EXPECT_TRUE(state->rows().isEmpty()) << "the superseded run changed nothing";
 }
 
+// The device the delete was confirmed on and the one selected when it runs.
 struct NoDeviceCase {
     std::string name;
+    std::optional<QString> confirmedOn;
     std::optional<QString> selected;
+    std::optional<QString> banner;
 };
 
 // Failures name the row, not its bytes.
@@ -196,20 +199,21 @@ class DeleteWithoutDevice : public DeleteFlow, public ::testing::WithParamInterf
 {
 };
 
-TEST_P(DeleteWithoutDevice, ReturnsNothingAndSaysTheDeviceIsGone)
+TEST_P(DeleteWithoutDevice, ReturnsNothingAndSendsNothing)
 {
     const NoDeviceCase &c = GetParam();
     state->setSelectedDeviceID(c.selected);
     settle();
+    ASSERT_EQ(state->banner(), std::nullopt);
     sink->clear();
     progress.clear();
     const int asked = refreshesAsked();
     const qint64 generation = internals(*state).refreshGeneration();
 
-    const Outcomes outcomes = runTask(state->deleteApps({ok.bundleID}));
+    const Outcomes outcomes = runTask(state->deleteApps({ok.bundleID}, c.confirmedOn));
 
     EXPECT_TRUE(outcomes.isEmpty());
-    EXPECT_EQ(state->banner(), kDisconnectedBanner);
+    EXPECT_EQ(state->banner(), c.banner);
     EXPECT_TRUE(progress.isEmpty());
     EXPECT_TRUE(sink->calls().isEmpty());
     EXPECT_EQ(refreshesAsked(), asked) << "no refresh";
@@ -217,10 +221,15 @@ TEST_P(DeleteWithoutDevice, ReturnsNothingAndSaysTheDeviceIsGone)
     EXPECT_TRUE(deviceA->deleteCalls().isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DeleteWithoutDevice,
-                         ::testing::Values(NoDeviceCase{"nothing selected", std::nullopt},
-                                           NoDeviceCase{"selected device gone", QStringLiteral("gone")}),
-                         [](const auto &info) { return caseName(info.param.name, info.index); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DeleteWithoutDevice,
+    ::testing::Values(NoDeviceCase{"nothing selected", std::nullopt, std::nullopt, kDisconnectedBanner},
+                      NoDeviceCase{"selected device gone", QStringLiteral("gone"), QStringLiteral("gone"),
+                                   kDisconnectedBanner},
+                      // The device on screen is still there: no banner over it.
+                      NoDeviceCase{"confirmed device gone, another shown", QStringLiteral("gone"),
+                                   QStringLiteral("A"), std::nullopt}),
+    [](const auto &info) { return caseName(info.param.name, info.index); });
 
 // ---- The device changes while the flow waits --------------------------------------------
 
@@ -242,9 +251,10 @@ TEST_F(DeleteFlow, ADisconnectMidwayStopsNothingAndTheLaterNamesAreIdentifiers)
 }
 
 // The rows change while the first of two apps uninstalls; the second may
-// not be removed.
+// not be removed, by the rows the user confirmed or by the rows shown now.
 struct RowsChangeCase {
     std::string name;
+    bool removableWhenConfirmed;
     std::function<void(AppState &, const InstalledApp &)> change;
     QString laterName;
 };
@@ -261,33 +271,37 @@ class DeleteWhileRowsChange : public DeleteFlow, public ::testing::WithParamInte
 TEST_P(DeleteWhileRowsChange, AnAppThatMayNotBeRemovedIsNeverSent)
 {
     const RowsChangeCase &c = GetParam();
+    const InstalledApp &second = c.removableWhenConfirmed ? locked : fixed;
     Gate first;
     deviceA->hold(Op::deleteApp, &first);
-    QCoro::Task<Outcomes> deleting = state->deleteApps({ok.bundleID, fixed.bundleID});
+    QCoro::Task<Outcomes> deleting = state->deleteApps({ok.bundleID, second.bundleID});
     ASSERT_TRUE(spinUntil([this] { return deviceA->waiting() == 1; }));
 
-    c.change(*state, fixed);
+    c.change(*state, second);
     first.open();
     const Outcomes outcomes = runTask(std::move(deleting));
 
-    EXPECT_EQ(outcomes, (Outcomes{{ok.bundleID, "Ok", std::nullopt}, {fixed.bundleID, c.laterName, notRemovable}}));
+    EXPECT_EQ(outcomes, (Outcomes{{ok.bundleID, "Ok", std::nullopt}, {second.bundleID, c.laterName, notRemovable}}));
     EXPECT_EQ(deviceA->deleteCalls(), QStringList{deleteCall(ok.bundleID)});
     settle();
+}
+
+// The shown rows say the opposite of what was confirmed.
+void flipRemovable(AppState &state, const InstalledApp &app)
+{
+    InstalledApp flipped = app;
+    flipped.isRemovable = !app.isRemovable;
+    internals(state).setRows({rowOf(flipped)});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DeleteWhileRowsChange,
     ::testing::Values(
-        RowsChangeCase{"the device is disconnected",
+        RowsChangeCase{"the device is disconnected", false,
                        [](AppState &state, const InstalledApp &) { internals(state).deviceDisconnected(); },
                        QStringLiteral("com.example.fixed")},
-        RowsChangeCase{"the rows now call it removable",
-                       [](AppState &state, const InstalledApp &app) {
-                           InstalledApp removable = app;
-                           removable.isRemovable = true;
-                           internals(state).setRows({rowOf(removable)});
-                       },
-                       QStringLiteral("Fixed")}),
+        RowsChangeCase{"the rows now call it removable", false, flipRemovable, QStringLiteral("Fixed")},
+        RowsChangeCase{"the rows now call it not removable", true, flipRemovable, QStringLiteral("Locked")}),
     [](const auto &info) { return caseName(info.param.name, info.index); });
 
 // The second app of a two-app delete, asked for after the selection moved

@@ -1,4 +1,5 @@
 #include "app_state_fixture.h"
+#include "caseless_search.h"
 #include "case_name.h"
 #include "date_formatters.h"
 
@@ -118,46 +119,92 @@ INSTANTIATE_TEST_SUITE_P(
                       VisibleCase{"no match", AppTab::all(), "zzz", {}}),
     [](const auto &info) { return caseName(info.param.name, info.index); });
 
-struct ComposedSearchCase {
+// The default locale for one scope; the test main pins en_US again after.
+class DefaultLocale
+{
+public:
+    explicit DefaultLocale(const QString &name)
+    {
+        QLocale::setDefault(QLocale(name));
+    }
+    ~DefaultLocale() { QLocale::setDefault(m_previous); }
+
+private:
+    QLocale m_previous;
+};
+
+struct SearchCase {
     std::string name;
     QString displayName;
     QString search;
     bool matches;
+    QString locale = QStringLiteral("en_US");
 };
 
-void PrintTo(const ComposedSearchCase &c, std::ostream *os)
+void PrintTo(const SearchCase &c, std::ostream *os)
 {
     *os << c.name;
 }
 
-class ComposedSearch : public AppStateTest, public ::testing::WithParamInterface<ComposedSearchCase>
+class RowSearch : public AppStateTest, public ::testing::WithParamInterface<SearchCase>
 {
 };
 
-TEST_P(ComposedSearch, MatchesWhicheverWayTheAccentIsWritten)
+TEST_P(RowSearch, MatchesWithoutRegardToCaseOrHowTheAccentIsWritten)
 {
-    const ComposedSearchCase &c = GetParam();
+    const SearchCase &c = GetParam();
+    const DefaultLocale locale(c.locale);
     makeState();
     internals(*state).setRows({rowOf(storeApp(QStringLiteral("com.example.finder"), c.displayName))});
     state->setSearchText(c.search);
     EXPECT_EQ(state->visibleRows().size(), c.matches ? 1 : 0);
     EXPECT_EQ(state->hasVisibleRows(), c.matches);
+    EXPECT_EQ(containsCaseless(c.displayName, c.search, QLocale()), c.matches) << "the keys kept agree";
 }
 
 // "é" precomposed (U+00E9) and as "e" with a combining acute (U+0301).
 const QString composedName = QStringLiteral("Caf\u00E9 Finder");
 const QString decomposedName = QStringLiteral("Cafe\u0301 Finder");
+const QString tr = QStringLiteral("tr_TR");
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, ComposedSearch,
-    ::testing::Values(ComposedSearchCase{"composed name, composed search", composedName, QStringLiteral("caf\u00E9"), true},
-                      ComposedSearchCase{"composed name, decomposed search", composedName, QStringLiteral("CAFE\u0301"), true},
-                      ComposedSearchCase{"decomposed name, composed search", decomposedName, QStringLiteral("caf\u00C9"), true},
-                      ComposedSearchCase{"decomposed name, decomposed search", decomposedName, QStringLiteral("cafe\u0301"), true},
-                      ComposedSearchCase{"plain search, composed name", composedName, QStringLiteral("cafe"), false},
-                      ComposedSearchCase{"plain search, decomposed name", decomposedName, QStringLiteral("cafe"), false},
-                      ComposedSearchCase{"accented search, plain name", QStringLiteral("Cafe Finder"), QStringLiteral("caf\u00E9"), false}),
+    Cases, RowSearch,
+    ::testing::Values(SearchCase{"composed name, composed search", composedName, QStringLiteral("caf\u00E9"), true},
+                      SearchCase{"composed name, decomposed search", composedName, QStringLiteral("CAFE\u0301"), true},
+                      SearchCase{"decomposed name, composed search", decomposedName, QStringLiteral("caf\u00C9"), true},
+                      SearchCase{"decomposed name, decomposed search", decomposedName, QStringLiteral("cafe\u0301"), true},
+                      SearchCase{"plain search, composed name", composedName, QStringLiteral("cafe"), false},
+                      SearchCase{"plain search, decomposed name", decomposedName, QStringLiteral("cafe"), false},
+                      SearchCase{"accented search, plain name", QStringLiteral("Cafe Finder"), QStringLiteral("caf\u00E9"), false},
+                      SearchCase{"sharp s and SS", QStringLiteral("Stra\u00DFenbahn"), QStringLiteral("STRASSE"), true},
+                      // English folds I with i; the dotless ı stays apart.
+                      SearchCase{"English: I and i", QStringLiteral("Instagram"), QStringLiteral("instagram"), true},
+                      SearchCase{"English: I and dotless i", QStringLiteral("Instagram"), QStringLiteral("\u0131nstagram"), false},
+                      SearchCase{"English: dotless i upper-cased", QStringLiteral("K\u0131rm\u0131z\u0131"), QStringLiteral("KIRMIZI"), false},
+                      // Turkish folds I with ı and İ with i.
+                      SearchCase{"Turkish: I and i", QStringLiteral("Instagram"), QStringLiteral("instagram"), false, tr},
+                      SearchCase{"Turkish: I and dotless i", QStringLiteral("Instagram"), QStringLiteral("\u0131nstagram"), true, tr},
+                      SearchCase{"Turkish: dotless i upper-cased", QStringLiteral("K\u0131rm\u0131z\u0131"), QStringLiteral("KIRMIZI"), true, tr},
+                      SearchCase{"Turkish: dotted capital I and i", QStringLiteral("\u0130stanbul Rehberi"), QStringLiteral("istanbul"), true, tr},
+                      SearchCase{"Turkish: i upper-cased", QStringLiteral("Bilgi"), QStringLiteral("B\u0130LG\u0130"), true, tr},
+                      SearchCase{"Turkish: composed dotted I", QStringLiteral("I\u0307zmir"), QStringLiteral("izmir"), true, tr},
+                      SearchCase{"Azerbaijani: I and dotless i", QStringLiteral("Instagram"), QStringLiteral("\u0131nstagram"), true, QStringLiteral("az_AZ")}),
     [](const auto &info) { return caseName(info.param.name, info.index); });
+
+// The same state searched again after the locale changed: the keys kept
+// under one locale's rules are not used under the other's.
+TEST_F(AppStateTest, TheSearchFollowsTheLocaleOfTheMoment)
+{
+    makeState();
+    internals(*state).setRows({rowOf(storeApp(QStringLiteral("com.example.photos"), QStringLiteral("Instagram")))});
+    state->setSearchText(QStringLiteral("instagram"));
+    EXPECT_EQ(state->visibleRows().size(), 1);
+    {
+        const DefaultLocale turkish(tr);
+        EXPECT_TRUE(state->visibleRows().isEmpty());
+    }
+    EXPECT_EQ(state->visibleRows().size(), 1);
+}
 
 TEST_F(AppStateTest, RowCountAppliesTheTabButNotTheSearch)
 {

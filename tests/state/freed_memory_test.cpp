@@ -55,3 +55,28 @@ TEST(FreedMemory, HandsFreedBlocksInsideTheHeapBackToTheSystem)
     EXPECT_LT(after, before - 24 * 1024 * 1024) << "resident before " << before << ", after " << after;
 #endif
 }
+
+// The trim waits for the quiet after the last burst: one still running, or
+// one that begins within the quiet period, holds it off.
+TEST(IdleMemoryTrim, ComesOnlyAfterTheLastHoldIsReleased)
+{
+    IdleMemoryTrim trim(std::chrono::hours(1));
+    EXPECT_FALSE(trim.isPending());
+    {
+        IdleMemoryTrimHold refresh(trim);
+        {
+            IdleMemoryTrimHold icons(trim);
+            EXPECT_EQ(trim.holds(), 2);
+        }
+        EXPECT_FALSE(trim.isPending()) << "a refresh still runs";
+    }
+    EXPECT_EQ(trim.holds(), 0);
+    EXPECT_TRUE(trim.isPending());
+
+    trim.hold();
+    EXPECT_FALSE(trim.isPending()) << "a new burst stops the quiet period";
+    trim.release();
+    EXPECT_TRUE(trim.isPending());
+    trim.release();
+    EXPECT_EQ(trim.holds(), 0) << "a release without a hold changes nothing";
+}

@@ -4,11 +4,17 @@
 #include "mobile_device_error.h"
 #include "process_runner.h"
 #include "refresh_fixture.h"
+#include "state_file_writer.h"
 #include "test_files.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 using namespace brindlecap;
 using namespace brindlecap::test;
@@ -868,5 +874,87 @@ TEST_P(ThresholdsChangedDuringRun, TheRowsBuiltAfterTheWaitTakeTheNewThresholds)
 
 INSTANTIATE_TEST_SUITE_P(Waits, ThresholdsChangedDuringRun, ::testing::Values(HeldAt::lookup, HeldAt::sizes),
                          [](const auto &info) { return caseName(waitName(info.param), info.index); });
+
+// ---- Files swapped while the state runs ----------------------------------------
+
+enum class SwappedFor { linkToDevice, fifo, linkToFifo, folder };
+
+class StateFileSwapped : public RefreshTest, public ::testing::WithParamInterface<SwappedFor>
+{
+};
+
+mode_t typeAt(const QString &path)
+{
+    struct stat status {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & S_IFMT : 0;
+}
+
+// The history, the measured sizes and the lookup cache, each swapped after
+// the first run for something that is no regular file: the next run's saves
+// leave what is there as it is, and the state's two are logged.
+TEST_P(StateFileSwapped, IsLeftAsItIsByTheNextSave)
+{
+    deviceA->setSizes(sizesFor({appA1, appA2}));
+    makeState();
+    select(QStringLiteral("A"));
+    const QStringList files{paths.dataFolder + QStringLiteral("/history-A.json"),
+                            paths.cacheFolder + QStringLiteral("/sizes-A.json"),
+                            paths.cacheFolder + QStringLiteral("/lookup.json")};
+    QList<mode_t> types;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const QByteArray file = QFile::encodeName(files[i]);
+        const QByteArray node = QFile::encodeName(dir.filePath(QStringLiteral("node%1").arg(i)));
+        ASSERT_EQ(::unlink(file.constData()), 0) << file.toStdString();
+        switch (GetParam()) {
+        case SwappedFor::linkToDevice:
+            // The null device's numbers, made here rather than taken from /dev.
+            if (::mknod(node.constData(), S_IFCHR | 0600, makedev(1, 3)) != 0)
+                GTEST_SKIP() << "device nodes cannot be made here (they need root)";
+            ASSERT_EQ(::symlink(node.constData(), file.constData()), 0);
+            break;
+        case SwappedFor::fifo:
+            ASSERT_EQ(::mkfifo(file.constData(), 0600), 0);
+            break;
+        case SwappedFor::linkToFifo:
+            ASSERT_EQ(::mkfifo(node.constData(), 0600), 0);
+            ASSERT_EQ(::symlink(node.constData(), file.constData()), 0);
+            break;
+        case SwappedFor::folder:
+            ASSERT_EQ(::mkdir(file.constData(), 0700), 0);
+            break;
+        }
+        types.append(typeAt(files[i]));
+        types.append(typeAt(QFile::decodeName(node)));
+    }
+    clock = clock.addDays(1);
+
+    state->refresh(RefreshMode::full);
+    settle();
+    stateFilesWritten().waitForFinished();
+    QCoreApplication::sendPostedEvents();
+
+    EXPECT_EQ(callsOf(*deviceA, QStringLiteral("sizes")).size(), 2) << "the second run measured too";
+    QList<mode_t> after;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        after.append(typeAt(files[i]));
+        after.append(typeAt(dir.filePath(QStringLiteral("node%1").arg(i))));
+    }
+    EXPECT_EQ(after, types);
+    const CapturingLogWriter::Entry refused{AppLog::Level::warning, text(LogMessage::stateFileNotRegular)};
+    EXPECT_EQ(log.entries().count(refused), 2) << "the history's and the sizes' saves";
+}
+
+INSTANTIATE_TEST_SUITE_P(Swaps, StateFileSwapped,
+                         ::testing::Values(SwappedFor::linkToDevice, SwappedFor::fifo, SwappedFor::linkToFifo,
+                                           SwappedFor::folder),
+                         [](const auto &info) {
+                             switch (info.param) {
+                             case SwappedFor::linkToDevice: return std::string("linkToDevice");
+                             case SwappedFor::fifo: return std::string("fifo");
+                             case SwappedFor::linkToFifo: return std::string("linkToFifo");
+                             case SwappedFor::folder: return std::string("folder");
+                             }
+                             return std::string();
+                         });
 
 } // namespace

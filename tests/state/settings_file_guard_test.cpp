@@ -1,9 +1,13 @@
 #include "settings_file_guard.h"
 
+#include "app_settings.h"
+#include "capturing_log_writer.h"
 #include "case_name.h"
+#include "log_message.h"
 #include "test_files.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +19,7 @@
 #include <ostream>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace brindlecap {
@@ -161,6 +166,145 @@ TEST_F(SettingsFileGuardProcess, ARegularFileIsReadAndWrittenAsBefore)
             settings.setValue(QStringLiteral("added"), 8);
             settings.sync();
             failures += QSettings(file, QSettings::IniFormat).value(QStringLiteral("added")).toInt() == 8 ? 0 : 1;
+            std::_Exit(failures);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// --- a file swapped while the program runs -----------------------------------------
+
+enum class Swap { linkToDevice, fifo, linkToFifo, folder };
+
+struct SwapCase {
+    std::string name;
+    Swap swap;
+    friend void PrintTo(const SwapCase &c, std::ostream *os) { *os << c.name; }
+};
+
+class SettingsFileSwappedWhileRunning : public SettingsFileGuardProcess,
+                                        public ::testing::WithParamInterface<SwapCase>
+{
+};
+
+// What the path named after the swap: a device node, FIFO or folder, and the
+// link to it when there is one. Empty when it cannot be made.
+bool swapIn(Swap swap, const QString &file, const QString &node)
+{
+    const QByteArray encodedFile = QFile::encodeName(file);
+    const QByteArray encodedNode = QFile::encodeName(node);
+    if (::unlink(encodedFile.constData()) != 0)
+        return false;
+    switch (swap) {
+    case Swap::linkToDevice:
+        // The null device's numbers, made here rather than taken from /dev.
+        return ::mknod(encodedNode.constData(), S_IFCHR | 0600, makedev(1, 3)) == 0
+            && ::symlink(encodedNode.constData(), encodedFile.constData()) == 0;
+    case Swap::fifo:
+        return ::mkfifo(encodedFile.constData(), 0600) == 0;
+    case Swap::linkToFifo:
+        return ::mkfifo(encodedNode.constData(), 0600) == 0
+            && ::symlink(encodedNode.constData(), encodedFile.constData()) == 0;
+    case Swap::folder:
+        return ::mkdir(encodedFile.constData(), 0700) == 0;
+    }
+    return false;
+}
+
+mode_t typeOf(const QString &path)
+{
+    struct stat status {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & S_IFMT : 0;
+}
+
+// Every way a save can come: the settings record's, QSettings' own deferred
+// write, one asked for by sending the event, and the last one at the end.
+// None of them touches what the path now names, nor waits on it, and the
+// changes stay in memory.
+TEST_P(SettingsFileSwappedWhileRunning, IsNeverReplacedNorReadAndTheChangesStayInMemory)
+{
+    const Swap swap = GetParam().swap;
+    if (swap == Swap::linkToDevice) {
+        const QByteArray probe = QFile::encodeName(QDir(home.path()).filePath("probe"));
+        if (::mknod(probe.constData(), S_IFCHR | 0600, makedev(1, 3)) != 0)
+            GTEST_SKIP() << "device nodes cannot be made here (they need root)";
+        ::unlink(probe.constData());
+    }
+    EXPECT_EXIT(
+        {
+            // A guard against a hang in the child, not a timing assertion.
+            ::alarm(60);
+            beTheWindowMode(home.path());
+            const QString file = userSettingsFiles().first();
+            const QString node = QDir(home.path()).filePath("node");
+            QDir().mkpath(QFileInfo(file).path());
+            test::writeBytes(file, "[General]\n");
+            int failures = useSettingsFilesOnlyIfUsable() ? 0 : 1;
+            auto log = std::make_shared<test::CapturingLogWriter>();
+            test::ScopedLogWriter logged(log);
+            SettingsSaveGuard guard;
+            QSettings settings;
+            // Made before the swap: making one reads the files, which only
+            // the saves below are guarded against.
+            QSettings other;
+            settings.setValue(QStringLiteral("before"), 1);
+            syncSettingsIfUsable(settings);
+            failures |= QSettings(file, QSettings::IniFormat).value(QStringLiteral("before")).toInt() == 1 ? 0 : 2;
+
+            if (!swapIn(swap, file, node))
+                std::_Exit(100);
+            const mode_t fileType = typeOf(file);
+            const mode_t nodeType = typeOf(node);
+
+            AppSettings changed;
+            changed.checkAppStore = false;
+            changed.save(settings);
+            settings.setValue(QStringLiteral("deferred"), 2);
+            QCoreApplication::sendPostedEvents();
+            other.setValue(QStringLiteral("sent"), 3);
+            QEvent update(QEvent::UpdateRequest);
+            QCoreApplication::sendEvent(&other, &update);
+            syncUserSettingsIfUsable();
+
+            failures |= typeOf(file) == fileType && typeOf(node) == nodeType ? 0 : 4;
+            failures |= AppSettings::load(settings) == changed && settings.value(QStringLiteral("deferred")).toInt() == 2
+                            ? 0
+                            : 8;
+            failures |= log->entries.size() == 1 && log->entries.first().text == text(LogMessage::settingsFileUnusable)
+                            ? 0
+                            : 16;
+            std::_Exit(failures);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(SettingsFileGuard, SettingsFileSwappedWhileRunning,
+                         ::testing::Values(SwapCase{"a link to a device node", Swap::linkToDevice},
+                                           SwapCase{"a FIFO", Swap::fifo},
+                                           SwapCase{"a link to a FIFO", Swap::linkToFifo},
+                                           SwapCase{"a folder", Swap::folder}),
+                         [](const auto &info) { return test::caseName(info.param.name, info.index); });
+
+// Swapped back for a regular file, a settings file once refused stays so for
+// the run, as the log line says.
+TEST_F(SettingsFileGuardProcess, ARefusedFileStaysRefusedForTheRun)
+{
+    EXPECT_EXIT(
+        {
+            ::alarm(60);
+            beTheWindowMode(home.path());
+            const QString file = userSettingsFiles().first();
+            QDir().mkpath(QFileInfo(file).path());
+            test::writeBytes(file, "[General]\n");
+            QSettings settings;
+            if (!swapIn(Swap::fifo, file, QString()))
+                std::_Exit(100);
+            settings.setValue(QStringLiteral("x"), 1);
+            int failures = settingsFilesUsableNow(settings) ? 1 : 0;
+            ::unlink(QFile::encodeName(file).constData());
+            test::writeBytes(file, "[General]\n");
+            failures |= settingsFilesUsableNow(settings) ? 2 : 0;
+            syncSettingsIfUsable(settings);
+            failures |= test::fileBytes(file) == "[General]\n" ? 0 : 4;
             std::_Exit(failures);
         },
         ::testing::ExitedWithCode(0), "");

@@ -1,6 +1,7 @@
 #include "app_list_scanner.h"
 
 #include "compact_json_reader.h"
+#include "sent_text.h"
 #include "simctl_app_record.h"
 
 #include <QLatin1StringView>
@@ -366,12 +367,20 @@ bool Scanner::record(int depth, Captured &captured)
 }
 
 // The text of a string as the decoder gives it; CompactJsonReader reads
-// strings exactly as Qt's parser does, or fails.
+// strings exactly as Qt's parser does, or fails. The decoder is handed the
+// list with a mark that opens a string escaped, so that the mark stays: the
+// same is done here.
 std::optional<QString> decoded(const std::optional<RawString> &raw, bool &sure)
 {
     if (!raw)
         return std::nullopt;
-    CompactJsonReader reader(QByteArrayView(raw->bytes.data() - 1, raw->bytes.size() + 2));
+    QByteArrayView quoted(raw->bytes.data() - 1, raw->bytes.size() + 2);
+    QByteArray escaped;
+    if (raw->bytes.startsWith(byteOrderMark)) {
+        escaped = withLeadingByteOrderMarksEscaped(quoted.toByteArray());
+        quoted = escaped;
+    }
+    CompactJsonReader reader(quoted);
     QString text = reader.string();
     sure = sure && !reader.failed() && reader.atEnd();
     return text;

@@ -3,6 +3,7 @@
 #include "background.h"
 #include "invalid_tool_argument.h"
 #include "json_read.h"
+#include "sent_text.h"
 #include "text_order.h"
 
 #include <QDir>
@@ -28,7 +29,7 @@ void refuseOptionLikeArguments(const QString &executable, const QStringList &arg
 QJsonValue documentRoot(const QByteArray &json)
 {
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+    const QJsonDocument document = QJsonDocument::fromJson(withLeadingByteOrderMarksEscaped(json), &error);
     if (error.error != QJsonParseError::NoError)
         json::throwDataCorrupted({}, QStringLiteral("The device list is not valid JSON: ") + error.errorString());
     if (document.isObject())

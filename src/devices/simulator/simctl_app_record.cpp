@@ -7,6 +7,7 @@
 #include "json_read.h"
 #include "plist_parse.h"
 #include "plist_readers.h"
+#include "sent_text.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -96,7 +97,7 @@ QVariantMap infoDictionary(const std::optional<QString> &bundlePath,
 QJsonValue documentRoot(const QByteArray &json)
 {
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+    const QJsonDocument document = QJsonDocument::fromJson(withLeadingByteOrderMarksEscaped(json), &error);
     if (error.error != QJsonParseError::NoError)
         json::throwDataCorrupted({}, QStringLiteral("The app list is not valid JSON: ") + error.errorString());
     if (document.isObject())

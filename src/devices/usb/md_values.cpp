@@ -1,5 +1,6 @@
 #include "md_values.h"
 
+#include "sent_text.h"
 #include "shared_key.h"
 
 #include <QDateTime>
@@ -32,7 +33,7 @@ QString stringFrom(bc_ref value)
 {
     size_t length = 0;
     const char *utf8 = bc_string_utf8(value, &length);
-    return QString::fromUtf8(utf8, qsizetype(length));
+    return textFromUtf8(QByteArrayView(utf8, qsizetype(length)));
 }
 
 // The same keys come back in every record.

@@ -2,6 +2,8 @@
 
 #include "service_url.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -84,8 +86,11 @@ void FeedUpdaterBackend::setAutomaticallyChecksForUpdates(bool on)
 {
     m_settings.setValue(automaticChecksKey, on);
     // Written at once, as the settings record is: the window mode ends the
-    // process without the destructor that would flush it.
-    m_settings.sync();
+    // process without the destructor that would flush it. Sent as the event
+    // of QSettings' own deferred write, so that the application's filters
+    // can hold it back from a settings file swapped for something else.
+    QEvent update(QEvent::UpdateRequest);
+    QCoreApplication::sendEvent(&m_settings, &update);
     if (!on)
         m_timer.stop();
     else if (isUsable() && m_started && !m_timer.isActive())

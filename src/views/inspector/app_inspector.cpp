@@ -66,11 +66,61 @@ public:
     QSize sizeHint() const override
     {
         const QMargins margins = contentsMargins();
-        // Two pixels more than the text: one for the label's rounding, one
-        // for the line breaker's.
-        const int width = fontMetrics().horizontalAdvance(fullText()) + margins.left() + margins.right() + 2;
+        // The text as the painter lays it out, rounded up, and the pixel the
+        // line breaker keeps in hand.
+        const int width = textWidth(font(), fullText(), this) + margins.left() + margins.right() + 1;
         return QSize(width, heightForWidth(width));
     }
+};
+
+// The attributes' two columns. The names take the room the values leave:
+// as much as the longest name needs, but the values keep what the widest of
+// them needs on one line, up to half the row. A name longer than that
+// breaks. The names may always be as wide as the detail grid's labels,
+// so short names keep the values under those of the grid above.
+class AttributeGrid : public QWidget
+{
+public:
+    explicit AttributeGrid(int alignedNameWidth) : m_alignedNameWidth(alignedNameWidth) {}
+
+    void addRow(AttributeName *name, LineLimitedLabel *value)
+    {
+        name->setMaximumWidth(m_alignedNameWidth);
+        m_names.append(name);
+        m_values.append(value);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        int longestName = 0;
+        for (const AttributeName *name : std::as_const(m_names))
+            longestName = std::max(longestName, name->sizeHint().width());
+        int widestValue = 0;
+        for (const LineLimitedLabel *value : std::as_const(m_values))
+            widestValue = std::max(widestValue, oneLineWidth(*value));
+        const int valueRoom = std::min(widestValue, width() / 2);
+        const int column =
+            std::min(longestName, std::max(m_alignedNameWidth, width() - attributeColumnSpacing - valueRoom));
+        for (AttributeName *name : std::as_const(m_names))
+            name->setMaximumWidth(column);
+    }
+
+private:
+    static int oneLineWidth(const LineLimitedLabel &value)
+    {
+        const QMargins margins = value.contentsMargins();
+        int widest = 0;
+        for (const QString &line : value.fullText().split(u'\n'))
+            widest = std::max(widest, textWidth(value.font(), line, &value));
+        // The line breaker keeps a pixel in hand.
+        return widest + margins.left() + margins.right() + 1;
+    }
+
+    int m_alignedNameWidth;
+    QList<AttributeName *> m_names;
+    QList<LineLimitedLabel *> m_values;
 };
 
 QVBoxLayout *column(QWidget *owner, int spacing)
@@ -329,23 +379,23 @@ DisclosureSection *AppInspector::buildReleaseNotes(const QString &notes)
 
 DisclosureSection *AppInspector::buildAttributes(const RawAttributes &attributes)
 {
-    auto *box = new QWidget;
+    // Names that fit let the values start no further right than those of
+    // the grid above; the values end where those do.
+    auto *box = new AttributeGrid(m_labelColumnWidth + gridColumnSpacing - attributeColumnSpacing);
     auto *grid = new QGridLayout(box);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(attributeColumnSpacing);
     grid->setVerticalSpacing(3);
     grid->setColumnStretch(1, 1);
-    // Long names break rather than squeeze the values: the values start no
-    // further right than those of the grid above, and share their width.
-    const int widestName = m_labelColumnWidth + gridColumnSpacing - attributeColumnSpacing;
     int line = 0;
     for (const auto &[name, text] : attributeRows(attributes)) {
         auto *nameLabel = new AttributeName(name);
         nameLabel->setFont(textStyleFont(TextStyle::caption2));
-        nameLabel->setMaximumWidth(widestName);
         setTextColor(nameLabel, hierarchical(Hierarchy::secondary, palette()));
+        LineLimitedLabel *value = valueLabel(text, TextStyle::caption2, 3);
+        box->addRow(nameLabel, value);
         grid->addWidget(nameLabel, line, 0, Qt::AlignLeft | Qt::AlignTop);
-        grid->addWidget(valueLabel(text, TextStyle::caption2, 3), line++, 1);
+        grid->addWidget(value, line++, 1);
     }
     auto *section = new DisclosureSection(attributesTitle(attributes.size()), box);
     section->setObjectName(QStringLiteral("inspectorAttributes"));

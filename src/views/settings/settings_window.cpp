@@ -16,6 +16,7 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -51,6 +52,21 @@ QSpinBox *monthsSpinBox(QWidget *parent)
 int clampedMonths(qint64 months)
 {
     return int(std::clamp<qint64>(months, kMinimumMonths, kMaximumMonths));
+}
+
+// A text the box would take as it stands shows in the label; a half-typed
+// one (empty, or beyond the range) leaves the label as it was.
+void followTypedMonths(QSpinBox *spin, QLabel *label, QString (*labelText)(qint64))
+{
+    // Without keyboard tracking the box itself signals nothing while the
+    // user types; its editor does.
+    auto *editor = spin->findChild<QLineEdit *>();
+    QObject::connect(editor, &QLineEdit::textEdited, label, [spin, label, labelText] {
+        bool number = false;
+        const int months = spin->locale().toInt(spin->cleanText(), &number);
+        if (number && months >= spin->minimum() && months <= spin->maximum())
+            label->setText(labelText(months));
+    });
 }
 
 } // namespace
@@ -167,6 +183,10 @@ SettingsWindow::SettingsWindow(const ViewEnvironment &env, AppUpdater *updater, 
             [this](int months) { editSettings([months](AppSettings &s) { s.thresholds.abandonedMonths = months; }); });
     connect(m_staleMonths, &QSpinBox::valueChanged, this,
             [this](int months) { editSettings([months](AppSettings &s) { s.thresholds.staleMonths = months; }); });
+    // The setting waits for the finished edit, but the label reads out every
+    // digit as it is typed.
+    followTypedMonths(m_abandonedMonths, m_abandonedLabel, &abandonedThresholdLabel);
+    followTypedMonths(m_staleMonths, m_staleLabel, &staleThresholdLabel);
 
     layout->addStretch(1);
 

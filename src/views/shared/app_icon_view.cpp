@@ -44,7 +44,9 @@ void AppIconView::setUrl(std::optional<QUrl> url)
 QCoro::Task<void> AppIconView::loadImage(quint64 generation, QUrl url)
 {
     QPointer<AppIconView> self(this);
-    QCoro::Task<std::optional<QImage>> loading = m_cache->image(url);
+    // Kept at the pixels it is drawn at, on this view's screen.
+    const int pixelEdge = int(std::ceil(m_size * devicePixelRatioF()));
+    QCoro::Task<std::optional<QImage>> loading = m_cache->image(url, pixelEdge);
     std::optional<QImage> image = co_await std::move(loading);
     // The view may be gone, or showing another URL by now.
     if (!self || m_generation != generation || !image)

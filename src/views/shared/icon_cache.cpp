@@ -5,27 +5,59 @@
 
 #include <QCoro/QCoroSignal>
 #include <QNetworkAccessManager>
-#include <QPointer>
+#include <QPainter>
+
+#include <algorithm>
 
 namespace brindlecap {
 
 namespace {
 
-// Enough for thousands of store icons; least recently used ones go first.
-constexpr qsizetype kCacheBytes = 64 * 1024 * 1024;
-
-qsizetype imageCost(const QImage &image)
+// The edge that serves both askers; 0 stands for the whole image.
+int widerEdge(int a, int b)
 {
-    return qsizetype(image.width()) * image.height() * 4;
+    return a <= 0 || b <= 0 ? 0 : std::max(a, b);
 }
 
 } // namespace
 
-IconCache::IconCache(std::shared_ptr<IconFetcher> fetcher, QObject *parent)
+QImage reducedIcon(const QImage &image, int pixelEdge)
+{
+    if (image.isNull() || pixelEdge <= 0 || (image.width() <= pixelEdge && image.height() <= pixelEdge))
+        return image;
+    const QSizeF fitted = QSizeF(image.size()).scaled(QSizeF(pixelEdge, pixelEdge), Qt::KeepAspectRatio);
+    const QSize size(std::max(1, qRound(fitted.width())), std::max(1, qRound(fitted.height())));
+    QImage reduced(size, QImage::Format_ARGB32_Premultiplied);
+    reduced.fill(Qt::transparent);
+    // The hints of AppIconView::paint, so that the reduced image holds the
+    // pixels that painting the original at this size gave.
+    QPainter painter(&reduced);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(reduced.rect()), image);
+    painter.end();
+    return reduced;
+}
+
+IconCache::IconCache(std::shared_ptr<IconFetcher> fetcher, QObject *parent, qsizetype maxBytes)
     : QObject(parent)
     , m_fetcher(std::move(fetcher))
-    , m_images(kCacheBytes)
+    , m_images(maxBytes)
 {
+    m_pump.setSingleShot(true);
+    m_pump.setInterval(0);
+    connect(&m_pump, &QTimer::timeout, this, &IconCache::pump);
+}
+
+IconCache::~IconCache()
+{
+    // Downloads still running end without the cache; their callers get none.
+    for (const Pending &pending : std::as_const(m_pending)) {
+        if (pending.started)
+            continue;
+        pending.download->result.emplace(std::nullopt);
+        emit pending.download->done();
+    }
 }
 
 namespace {
@@ -63,8 +95,38 @@ void IconCache::endSharedDownloads()
     sharedNetwork = nullptr;
 }
 
+void IconCache::request(const QUrl &url, int pixelEdge, bool announce)
+{
+    const auto found = m_pending.find(url);
+    if (found != m_pending.end()) {
+        found->pixelEdge = widerEdge(found->pixelEdge, pixelEdge);
+        found->announce = found->announce || announce;
+        return;
+    }
+    m_pending.insert(url, Pending{std::make_shared<IconDownload>(), pixelEdge, false, announce, 0});
+    m_queue.append(url);
+    if (!m_trimHold)
+        m_trimHold.emplace();
+    if (m_running < maxRunning)
+        m_pump.start();
+}
+
+void IconCache::pump()
+{
+    for (int started = 0; started < startsPerPass && m_running < maxRunning && !m_queue.isEmpty(); ++started) {
+        const QUrl url = m_queue.takeFirst();
+        Pending &pending = m_pending[url];
+        pending.started = true;
+        ++m_running;
+        // Detached: the download runs on whether or not its callers stay.
+        download(m_fetcher, url, pending.download, QPointer<IconCache>(this));
+    }
+    if (m_running < maxRunning && !m_queue.isEmpty())
+        m_pump.start();
+}
+
 QCoro::Task<void> IconCache::download(std::shared_ptr<IconFetcher> fetcher, QUrl url,
-                                      std::shared_ptr<IconDownload> pending)
+                                      std::shared_ptr<IconDownload> handle, QPointer<IconCache> cache)
 {
     std::optional<QByteArray> bytes;
     try {
@@ -74,44 +136,63 @@ QCoro::Task<void> IconCache::download(std::shared_ptr<IconFetcher> fetcher, QUrl
         // A fetcher that throws is a failed download like any other.
         bytes.reset();
     }
-    pending->result = std::move(bytes);
-    emit pending->done();
+    if (cache) {
+        cache->finish(url, handle, std::move(bytes));
+    } else {
+        handle->result.emplace(std::nullopt);
+        emit handle->done();
+    }
 }
 
-QCoro::Task<std::optional<QImage>> IconCache::image(QUrl url)
+void IconCache::finish(const QUrl &url, const std::shared_ptr<IconDownload> &handle,
+                       std::optional<QByteArray> bytes)
+{
+    --m_running;
+    Pending pending;
+    const auto found = m_pending.find(url);
+    if (found != m_pending.end() && found->download == handle) {
+        pending = *found;
+        m_pending.erase(found);
+    }
+
+    std::optional<QImage> kept;
+    if (bytes) {
+        const QImage decoded = QImage::fromData(*bytes);
+        // Only the image is kept, at the size it is drawn.
+        bytes.reset();
+        if (!decoded.isNull())
+            kept = reducedIcon(decoded, pending.pixelEdge);
+    }
+    if (kept)
+        m_images.insert(url, new QImage(*kept), kept->sizeInBytes());
+
+    if (m_pending.isEmpty())
+        m_trimHold.reset();
+    if (m_running < maxRunning && !m_queue.isEmpty())
+        m_pump.start();
+
+    handle->result.emplace(kept);
+    emit handle->done();
+    if (kept && pending.announce)
+        emit imageLoaded(url);
+}
+
+QCoro::Task<std::optional<QImage>> IconCache::image(QUrl url, int pixelEdge)
 {
     if (!isWebUrl(url))
         co_return std::nullopt;
     if (const QImage *hit = m_images.object(url))
         co_return *hit;
 
-    std::shared_ptr<IconDownload> pending = m_inFlight.value(url);
-    if (!pending) {
-        pending = std::make_shared<IconDownload>();
-        m_inFlight.insert(url, pending);
-        // Detached: the download runs on whether or not this caller stays.
-        download(m_fetcher, url, pending);
-    }
-
-    QPointer<IconCache> self(this);
-    if (!pending->result) {
-        auto finished = qCoro(pending.get(), &IconDownload::done);
+    request(url, pixelEdge, false);
+    Pending &pending = m_pending[url];
+    ++pending.waiters;
+    const std::shared_ptr<IconDownload> handle = pending.download;
+    if (!handle->result) {
+        auto finished = qCoro(handle.get(), &IconDownload::done);
         co_await finished;
     }
-    if (!self)
-        co_return std::nullopt;
-    const auto entry = m_inFlight.constFind(url);
-    if (entry != m_inFlight.cend() && entry.value() == pending)
-        m_inFlight.erase(entry);
-
-    const std::optional<QByteArray> &bytes = *pending->result;
-    if (!bytes)
-        co_return std::nullopt;
-    const QImage decoded = QImage::fromData(*bytes);
-    if (decoded.isNull())
-        co_return std::nullopt;
-    m_images.insert(url, new QImage(decoded), imageCost(decoded));
-    co_return decoded;
+    co_return *handle->result;
 }
 
 std::optional<QImage> IconCache::cached(const QUrl &url) const
@@ -121,20 +202,23 @@ std::optional<QImage> IconCache::cached(const QUrl &url) const
     return std::nullopt;
 }
 
-void IconCache::load(const QUrl &url)
+void IconCache::load(const QUrl &url, int pixelEdge)
 {
-    if (!isWebUrl(url) || m_images.contains(url) || m_inFlight.contains(url))
+    if (!isWebUrl(url) || m_images.contains(url))
         return;
-    loadAndAnnounce(url);
+    request(url, pixelEdge, true);
 }
 
-QCoro::Task<void> IconCache::loadAndAnnounce(QUrl url)
+bool IconCache::withdraw(const QUrl &url)
 {
-    QPointer<IconCache> self(this);
-    QCoro::Task<std::optional<QImage>> loading = image(url);
-    const std::optional<QImage> loaded = co_await std::move(loading);
-    if (self && loaded)
-        emit imageLoaded(url);
+    const auto found = m_pending.find(url);
+    if (found == m_pending.end() || found->started || found->waiters > 0)
+        return false;
+    m_pending.erase(found);
+    m_queue.removeOne(url);
+    if (m_pending.isEmpty())
+        m_trimHold.reset();
+    return true;
 }
 
 } // namespace brindlecap

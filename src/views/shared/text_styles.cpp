@@ -1,9 +1,12 @@
 #include "text_styles.h"
 
 #include <QApplication>
+#include <QTextLayout>
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace brindlecap {
 
@@ -36,6 +39,19 @@ QFont textStyleFont(TextStyle style, QFont::Weight weight)
     font.setPointSizeF(std::max(7.0, base * scale(style)));
     font.setWeight(weight);
     return font;
+}
+
+int textWidth(const QFont &font, const QString &text, const QPaintDevice *device)
+{
+    // The line as the line breaker sees it: its advances plus whatever the
+    // last glyph reaches beyond its own ("r" in some faces).
+    QTextLayout layout(text, font, device);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid())
+        line.setLineWidth(std::numeric_limits<qint16>::max());
+    layout.endLayout();
+    return line.isValid() ? int(std::ceil(line.naturalTextWidth())) : 0;
 }
 
 QColor hierarchical(Hierarchy level, const QPalette &palette)

@@ -4,6 +4,8 @@
 #include <QFont>
 #include <QPalette>
 
+class QPaintDevice;
+class QString;
 class QWidget;
 
 namespace brindlecap {
@@ -13,6 +15,13 @@ namespace brindlecap {
 enum class TextStyle { body, callout, caption, caption2, title3 };
 
 QFont textStyleFont(TextStyle style, QFont::Weight weight = QFont::Normal);
+
+// The whole pixels a line of text takes as a painter lays it out on
+// `device` (the screen when none): its fractional width, with the overhang
+// of its last glyph, rounded up. QFontMetrics rounds the advances alone to
+// the nearest pixel, which with fractional advances can fall a pixel short
+// of the text, enough to break it or cut a letter off.
+int textWidth(const QFont &font, const QString &text, const QPaintDevice *device = nullptr);
 
 // Levels of emphasis: the window text colour, fading with each level.
 enum class Hierarchy { primary, secondary, tertiary, quaternary };

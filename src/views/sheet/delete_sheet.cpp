@@ -113,7 +113,9 @@ void DeleteSheet::takeRows()
     m_rowsTaken = true;
     m_deviceID = m_env.state->selectedDeviceID();
     // Keeps naming the device the delete would go to, also once it has gone.
-    m_warning->setText(deleteWarning(selectedDevice(*m_env.state)));
+    const std::optional<DeviceDescriptor> device = selectedDevice(*m_env.state);
+    m_warning->setText(deleteWarning(device));
+    m_deviceName = device ? device->name : m_deviceID.value_or(QString());
     const QSet<QString> wanted(m_bundleIDs.cbegin(), m_bundleIDs.cend());
     for (const AppRow &row : m_env.state->rows()) {
         if (wanted.contains(row.app.bundleID))
@@ -198,8 +200,14 @@ QCoro::Task<> DeleteSheet::runDelete()
 
     m_running = false;
     sync();
+    // Copies: a receiver of finished() may delete the sheet.
+    const QString deviceID = m_deviceID.value_or(QString());
+    const QString deviceName = m_deviceName;
     accept();
-    // A receiver of finished() may have deleted the sheet.
+    // The run always asks for at least one app, so no outcome at all means
+    // the flow refused to send anything.
+    if (self && outcomes.isEmpty())
+        emit deleteRefused(deviceID, deviceName);
     if (self)
         emit deleteFinished(outcomes);
 }

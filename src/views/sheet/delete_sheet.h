@@ -44,6 +44,11 @@ signals:
     // close first; a receiver that reacts through a queued connection runs
     // once the sheet has gone.
     void deleteFinished(QList<brindlecap::DeleteOutcome> outcomes);
+    // Nothing was sent: the device the delete was confirmed on had gone, or
+    // was no longer the one shown, when the delete started. Emitted just
+    // before deleteFinished (with no outcomes), with the device's identifier
+    // and the name it had when the sheet opened.
+    void deleteRefused(QString deviceID, QString deviceName);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -59,6 +64,8 @@ private:
     QList<AppRow> m_rows;
     // The device whose rows these are; the delete goes there or nowhere.
     std::optional<QString> m_deviceID;
+    // Its name then, for telling the user where nothing was deleted.
+    QString m_deviceName;
     bool m_rowsTaken = false;
     bool m_running = false;
 

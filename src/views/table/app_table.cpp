@@ -8,18 +8,26 @@
 #include "store_links.h"
 
 #include <QAction>
+#include <QFocusEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QSet>
 
 #include <algorithm>
+#include <cmath>
 
 namespace brindlecap {
 
 namespace {
+
+// Rows above and below the screen whose icons load too, so that a short
+// scroll finds them ready.
+constexpr int iconMarginRows = 8;
 
 QString idAt(const QModelIndex &index)
 {
@@ -87,6 +95,13 @@ AppTable::AppTable(const ViewEnvironment &env, QWidget *parent)
     connect(m_proxy, &QAbstractItemModel::layoutAboutToBeChanged, this, [this] { m_selectionGuard = true; });
     connect(m_proxy, &QAbstractItemModel::layoutChanged, this, [this] { m_selectionGuard = false; });
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &AppTable::tableSelectionChanged);
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &current, const QModelIndex &previous) {
+                m_currentFromFocus = false;
+                // The view repaints only the two cells; the mark spans the row.
+                updateRow(previous);
+                updateRow(current);
+            });
     connect(m_env.state, &AppState::selectionChanged, this, &AppTable::applyStateSelection);
     applyStateSelection();
 
@@ -98,6 +113,49 @@ AppTable::AppTable(const ViewEnvironment &env, QWidget *parent)
     deleteAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     connect(deleteAction, &QAction::triggered, this, &AppTable::deleteSelection);
     addAction(deleteAction);
+
+    // Icons load for the rows that come on screen: after a scroll, a resize
+    // or a change of the rows' order, once per pass of the event loop.
+    m_iconTimer.setSingleShot(true);
+    m_iconTimer.setInterval(0);
+    connect(&m_iconTimer, &QTimer::timeout, this, &AppTable::loadVisibleIcons);
+    const auto scheduleIcons = [this] { m_iconTimer.start(); };
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, scheduleIcons);
+    connect(m_proxy, &QAbstractItemModel::layoutChanged, this, scheduleIcons);
+    connect(m_proxy, &QAbstractItemModel::rowsInserted, this, scheduleIcons);
+    connect(m_proxy, &QAbstractItemModel::rowsRemoved, this, scheduleIcons);
+    // A new list asks at once, so that its loads are on their way before
+    // anything else runs.
+    connect(m_model, &AppTableModel::iconsNeeded, this, &AppTable::loadVisibleIcons);
+    loadVisibleIcons();
+}
+
+void AppTable::loadVisibleIcons()
+{
+    m_iconTimer.stop();
+    const int count = m_proxy->rowCount();
+    if (count == 0)
+        return;
+    const int height = viewport()->height();
+    const int top = std::max(0, rowAt(0));
+    int bottom = height > 0 ? rowAt(height - 1) : top;
+    // Below the last row.
+    if (bottom < 0)
+        bottom = count - 1;
+    const int first = std::max(0, top - iconMarginRows);
+    const int last = std::min(count - 1, bottom + iconMarginRows);
+    QList<int> positions;
+    positions.reserve(last - first + 1);
+    for (int row = first; row <= last; ++row)
+        positions.append(m_proxy->mapToSource(m_proxy->index(row, 0)).row());
+    const int pixelEdge = int(std::ceil(AppTableDelegate::iconSize * devicePixelRatioF()));
+    m_model->loadIcons(positions, pixelEdge);
+}
+
+void AppTable::resizeEvent(QResizeEvent *event)
+{
+    QTableView::resizeEvent(event);
+    m_iconTimer.start();
 }
 
 void AppTable::deleteSelection()
@@ -184,6 +242,11 @@ void AppTable::saveColumns(const ColumnLayout &layout)
     ColumnCustomizationStore::save(m_env.state->userDefaults(), layout);
 }
 
+bool AppTable::marksCurrentRow() const
+{
+    return m_markCurrent && hasFocus() && currentIndex().isValid();
+}
+
 void AppTable::mousePressEvent(QMouseEvent *event)
 {
     // The item view would select the clicked row, and the row menu's
@@ -192,6 +255,7 @@ void AppTable::mousePressEvent(QMouseEvent *event)
         event->accept();
         return;
     }
+    setMarksCurrentRow(false);
     QTableView::mousePressEvent(event);
     // A click on the one row that is already selected changes nothing in
     // the view, but it is the user's choice of exactly that row: selected
@@ -208,9 +272,155 @@ void AppTable::mouseReleaseEvent(QMouseEvent *event)
     QTableView::mouseReleaseEvent(event);
 }
 
+void AppTable::keyPressEvent(QKeyEvent *event)
+{
+    setMarksCurrentRow(true);
+    const int key = event->key();
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    // The focus made a row current without selecting it: the first arrow
+    // selects that row, the one drawn as current, rather than the next.
+    if ((key == Qt::Key_Down || key == Qt::Key_Up) && modifiers == Qt::NoModifier && m_currentFromFocus
+        && !selectionModel()->hasSelection() && currentIndex().isValid()) {
+        selectionModel()->setCurrentIndex(currentIndex(),
+                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        m_currentFromFocus = false;
+        event->accept();
+        return;
+    }
+    // Ctrl would move the current row without selecting it; with or without
+    // it, Home and End go to the first and last row.
+    if ((key == Qt::Key_Home || key == Qt::Key_End) && (modifiers & Qt::ControlModifier)) {
+        QKeyEvent plain(event->type(), key, event->modifiers() & ~Qt::ControlModifier, event->text(),
+                        event->isAutoRepeat(), ushort(event->count()));
+        QTableView::keyPressEvent(&plain);
+        event->setAccepted(plain.isAccepted());
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+QModelIndex AppTable::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    if (cursorAction != MoveHome && cursorAction != MoveEnd)
+        return QTableView::moveCursor(cursorAction, modifiers);
+    // The table lists rows: Home and End go to the first and last one, in
+    // the current column, so the view does not scroll sideways.
+    const int rows = m_proxy->rowCount();
+    if (rows == 0)
+        return {};
+    return m_proxy->index(cursorAction == MoveHome ? 0 : rows - 1, currentColumnOrFirst());
+}
+
+int AppTable::currentColumnOrFirst() const
+{
+    if (currentIndex().isValid())
+        return currentIndex().column();
+    const QHeaderView *header = horizontalHeader();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        if (!header->isSectionHidden(header->logicalIndex(visual)))
+            return header->logicalIndex(visual);
+    }
+    return 0;
+}
+
+void AppTable::focusInEvent(QFocusEvent *event)
+{
+    // With no current row the view would make the first one current; with
+    // rows selected (as after a search ends) the arrows move from those.
+    if (!currentIndex().isValid()) {
+        const QModelIndexList selected = selectionModel()->selectedRows(currentColumnOrFirst());
+        if (!selected.isEmpty()) {
+            // Taking the focus moves nothing on screen, as Qt's own choice
+            // of the first row does not.
+            const bool autoScrolls = hasAutoScroll();
+            setAutoScroll(false);
+            selectionModel()->setCurrentIndex(selected.first(), QItemSelectionModel::NoUpdate);
+            setAutoScroll(autoScrolls);
+        }
+    }
+    const bool hadCurrent = currentIndex().isValid();
+    QTableView::focusInEvent(event);
+    if (!hadCurrent && currentIndex().isValid())
+        m_currentFromFocus = true;
+    switch (event->reason()) {
+    case Qt::MouseFocusReason:
+        // The clicked row shows by its selection.
+        setMarksCurrentRow(false);
+        break;
+    case Qt::PopupFocusReason:
+        // Back from a context menu: as before it opened.
+        updateRow(currentIndex());
+        break;
+    default:
+        setMarksCurrentRow(true);
+        updateRow(currentIndex());
+        break;
+    }
+}
+
+void AppTable::focusOutEvent(QFocusEvent *event)
+{
+    QTableView::focusOutEvent(event);
+    updateRow(currentIndex());
+}
+
+void AppTable::paintEvent(QPaintEvent *event)
+{
+    QTableView::paintEvent(event);
+    if (!marksCurrentRow())
+        return;
+    const QRect row = rowRect(currentIndex());
+    if (row.isEmpty())
+        return;
+    // A ring round the whole row: on its edge in the highlight colour on a
+    // plain row; on a selected one, where the highlight would not show, a
+    // thin line inside it in the highlighted text's colour.
+    const bool selected = selectionModel()->isRowSelected(currentIndex().row(), QModelIndex());
+    QPainter painter(viewport());
+    painter.setBrush(Qt::NoBrush);
+    if (selected) {
+        painter.setPen(QPen(palette().color(QPalette::Active, QPalette::HighlightedText), 1));
+        painter.drawRect(QRectF(row).adjusted(2.5, 2.5, -2.5, -2.5));
+    } else {
+        painter.setPen(QPen(palette().color(QPalette::Active, QPalette::Highlight), 2));
+        painter.drawRect(QRectF(row).adjusted(1, 1, -1, -1));
+    }
+}
+
+QRect AppTable::rowRect(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return {};
+    const int top = rowViewportPosition(index.row());
+    if (top < 0 && top + rowHeight(index.row()) <= 0)
+        return {};
+    // From the first column to the last, cut to what the viewport shows.
+    const int left = std::max(0, -horizontalOffset());
+    const int right = std::min(viewport()->width(), horizontalHeader()->length() - horizontalOffset());
+    if (right <= left)
+        return {};
+    return QRect(left, top, right - left, rowHeight(index.row()));
+}
+
+void AppTable::updateRow(const QModelIndex &index)
+{
+    const QRect row = rowRect(index);
+    if (!row.isEmpty())
+        viewport()->update(row);
+}
+
+void AppTable::setMarksCurrentRow(bool marked)
+{
+    if (m_markCurrent == marked)
+        return;
+    m_markCurrent = marked;
+    updateRow(currentIndex());
+}
+
 void AppTable::restoreColumns()
 {
-    const AppliedColumnLayout applied = applyColumnLayout(ColumnCustomizationStore::load(m_env.state->userDefaults()));
+    const AppliedColumnLayout applied =
+        applyColumnLayout(ColumnCustomizationStore::load(m_env.state->userDefaults()), widestRestoredColumn());
     const QScopedValueRollback restoring(m_restoring, true);
     QHeaderView *header = horizontalHeader();
     for (int logical = 0; logical < appColumnCount; ++logical) {

@@ -5,6 +5,7 @@
 #include "view_environment.h"
 
 #include <QStringList>
+#include <QTimer>
 #include <QTableView>
 
 #include <array>
@@ -51,12 +52,22 @@ public:
 
     AppTableModel *tableModel() const { return m_model; }
 
+    // Whether the current row is drawn as current: while the table has the
+    // focus, unless a click gave it (the click's row shows by its selection).
+    bool marksCurrentRow() const;
+
 signals:
     void deleteRequested(QStringList bundleIDs);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
 
 private:
     void restoreColumns();
@@ -67,6 +78,14 @@ private:
     void applyStateSelection();
     void showContextMenu(const QPoint &pos);
     void showColumnMenu(const QPoint &pos);
+    // Asks for the icons of the rows on screen and a margin around them.
+    void loadVisibleIcons();
+    // The row of `index` across every column, in viewport coordinates; empty
+    // when it does not show.
+    QRect rowRect(const QModelIndex &index) const;
+    void updateRow(const QModelIndex &index);
+    void setMarksCurrentRow(bool marked);
+    int currentColumnOrFirst() const;
 
     ViewEnvironment m_env;
     AppTableModel *m_model;
@@ -78,6 +97,13 @@ private:
     // Set while the selection changes for reasons other than the user: a
     // reset clears it, and applying the state's selection must not write back.
     bool m_selectionGuard = false;
+    // Coalesces the scrolls, resizes and re-sorts of one pass of the event
+    // loop into one look at what is on screen.
+    QTimer m_iconTimer;
+    // The focus coming in made a row current without selecting it; the
+    // first arrow then selects that row instead of moving past it.
+    bool m_currentFromFocus = false;
+    bool m_markCurrent = false;
 };
 
 } // namespace brindlecap

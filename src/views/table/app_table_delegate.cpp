@@ -17,7 +17,7 @@ namespace brindlecap {
 
 namespace {
 
-constexpr int iconSize = 28;
+constexpr int iconSize = AppTableDelegate::iconSize;
 constexpr int iconGap = 8;
 constexpr int lineGap = 1;
 constexpr int versionGap = 4;
@@ -41,8 +41,13 @@ void drawLine(QPainter &painter, const QRect &area, const QString &text)
 
 } // namespace
 
-void AppTableDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+void AppTableDelegate::paint(QPainter *painter, const QStyleOptionViewItem &cellOption,
+                             const QModelIndex &index) const
 {
+    // The table marks its current row as a whole; a ring round one cell of
+    // it would be a second mark.
+    QStyleOptionViewItem option = cellOption;
+    option.state &= ~QStyle::State_HasFocus;
     const AppColumn column = AppColumn(index.column());
     const QVariant update = column == AppColumn::version ? index.data(AppTableModel::UpdateVersionRole) : QVariant();
     const bool custom = index.isValid()

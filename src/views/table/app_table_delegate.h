@@ -5,14 +5,17 @@
 namespace brindlecap {
 
 // Paints the Name, Version and Status cells from the table model's roles;
-// the other columns are plain text. Never starts an icon load: the model
-// does, once per list update.
+// the other columns are plain text. Never starts an icon load: the table
+// asks the model for the rows on screen.
 class AppTableDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
 
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+
+    // The edge of the Name cell's icon, in points.
+    static constexpr int iconSize = 28;
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 

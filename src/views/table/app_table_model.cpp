@@ -35,7 +35,6 @@ AppTableModel::AppTableModel(const ViewEnvironment &env, QObject *parent)
     connect(state, &AppState::devicesChanged, this, &AppTableModel::deviceChanged);
     connect(state, &AppState::selectedDeviceIDChanged, this, &AppTableModel::deviceChanged);
     connect(m_env.icons, &IconCache::imageLoaded, this, &AppTableModel::imageLoaded);
-    loadIcons();
 }
 
 const QList<AppRow> &AppTableModel::rows() const
@@ -153,10 +152,10 @@ void AppTableModel::rowsChanged()
         m_visible = std::move(visible);
         m_visibleIDs = visibleIDs();
         updateShownAt();
-        m_iconRequested.fill(false, count);
+        forgetIconRequests();
         m_rowStamps.fill(m_revision, count);
         endResetModel();
-        loadIcons();
+        emit iconsNeeded();
         return;
     }
 
@@ -165,11 +164,11 @@ void AppTableModel::rowsChanged()
     // changed, and every position in the list may have moved.
     m_visible = std::move(visible);
     updateShownAt();
-    m_iconRequested.fill(false, count);
+    forgetIconRequests();
     m_rowStamps.fill(m_revision, count);
     if (!m_visible.isEmpty())
         emit dataChanged(index(0, 0), index(int(m_visible.size()) - 1, appColumnCount - 1));
-    loadIcons();
+    emit iconsNeeded();
 }
 
 void AppTableModel::rowsUpdated(const QList<qsizetype> &positions, RowUpdate update)
@@ -189,11 +188,11 @@ void AppTableModel::rowsUpdated(const QList<qsizetype> &positions, RowUpdate upd
         m_visible = visiblePositions();
         m_visibleIDs = visibleIDs();
         updateShownAt();
-        m_iconRequested.fill(false, rows().size());
+        forgetIconRequests();
         m_artworkMapStale = true;
         m_rowsByArtwork.clear();
         endResetModel();
-        loadIcons();
+        emit iconsNeeded();
         return;
     }
 
@@ -208,8 +207,8 @@ void AppTableModel::rowsUpdated(const QList<qsizetype> &positions, RowUpdate upd
     // again once per list, as for a new one.
     m_artworkMapStale = true;
     m_rowsByArtwork.clear();
-    m_iconRequested.fill(false, rows().size());
-    loadIcons();
+    forgetIconRequests();
+    emit iconsNeeded();
 }
 
 void AppTableModel::announceRows(const QList<qsizetype> &positions, int firstColumn, int lastColumn)
@@ -241,7 +240,7 @@ void AppTableModel::filterChanged()
     m_visibleIDs = visibleIDs();
     updateShownAt();
     endResetModel();
-    loadIcons();
+    emit iconsNeeded();
 }
 
 void AppTableModel::deviceChanged()
@@ -253,23 +252,51 @@ void AppTableModel::deviceChanged()
     emit dataChanged(index(0, column), index(int(m_visible.size()) - 1, column));
 }
 
-void AppTableModel::loadIcons()
+void AppTableModel::forgetIconRequests()
 {
-    // Failures are not remembered by the cache, so loads start here, once
-    // per list and for rows a new search or tab brings into view, and never
-    // from painting.
-    QSet<QUrl> requested;
-    for (const int stateRow : std::as_const(m_visible)) {
+    // The rows moved or changed: loads asked for rows that may be elsewhere
+    // now go back, and every row is asked for again once it is on screen.
+    for (auto load = m_iconLoads.cbegin(); load != m_iconLoads.cend(); ++load)
+        m_env.icons->withdraw(load.key());
+    m_iconLoads.clear();
+    m_iconRequested.fill(false, rows().size());
+}
+
+void AppTableModel::loadIcons(const QList<int> &positions, int pixelEdge)
+{
+    // Failures are not remembered by the cache, so a row asks once per list
+    // and never from painting.
+    QSet<QUrl> wanted;
+    wanted.reserve(positions.size());
+    for (const int position : positions) {
+        if (position < 0 || position >= m_visible.size())
+            continue;
+        const int stateRow = m_visible.at(position);
+        if (stateRow >= rows().size() || stateRow >= m_iconRequested.size())
+            continue;
+        const std::optional<QUrl> url = artworkURL(rows().at(stateRow));
+        if (!url)
+            continue;
+        wanted.insert(*url);
         if (m_iconRequested.at(stateRow))
             continue;
         m_iconRequested[stateRow] = true;
-        const std::optional<QUrl> url = artworkURL(rows().at(stateRow));
         // The cache skips what it holds, is loading or may not fetch; a
         // fetch that fails at once is asked for once all the same.
-        if (!url || requested.contains(*url))
-            continue;
-        requested.insert(*url);
-        m_env.icons->load(*url);
+        m_env.icons->load(*url, pixelEdge);
+        if (m_env.icons->isInFlight(*url))
+            m_iconLoads[*url].append(stateRow);
+    }
+    for (auto load = m_iconLoads.begin(); load != m_iconLoads.end();) {
+        if (!m_env.icons->isInFlight(load.key())) {
+            load = m_iconLoads.erase(load);
+        } else if (!wanted.contains(load.key()) && m_env.icons->withdraw(load.key())) {
+            for (const int stateRow : std::as_const(load.value()))
+                m_iconRequested[stateRow] = false;
+            load = m_iconLoads.erase(load);
+        } else {
+            ++load;
+        }
     }
 }
 

@@ -50,6 +50,17 @@ public:
     // A new search or tab keeps every stamp.
     quint64 rowStamp(int stateRow) const { return m_rowStamps.at(stateRow); }
 
+    // Asks for the icons of the rows at these positions (the rows on screen
+    // and a margin), kept at `pixelEdge` device pixels. Each row's icon is
+    // asked for once per list; a load that has not started for a row no
+    // longer among them is taken back, so that it is asked for again when
+    // the row returns. Never from painting.
+    void loadIcons(const QList<int> &positions, int pixelEdge);
+
+signals:
+    // The rows' icons may be asked for again: the list changed.
+    void iconsNeeded();
+
 private:
     const QList<AppRow> &rows() const;
     void rowsChanged();
@@ -60,7 +71,7 @@ private:
     QStringList visibleIDs() const;
     void updateShownAt();
     void deviceChanged();
-    void loadIcons();
+    void forgetIconRequests();
     void imageLoaded(const QUrl &url);
 
     ViewEnvironment m_env;
@@ -74,6 +85,9 @@ private:
     // icon was asked for since the rows last changed.
     QList<int> m_shownAt;
     QList<bool> m_iconRequested;
+    // Loads asked for by loadIcons that may not have started yet, with the
+    // state rows that asked.
+    QHash<QUrl, QList<int>> m_iconLoads;
     QList<quint64> m_rowStamps;
     // Artwork URL to the state rows that show it; built when an icon first
     // arrives after the rows changed.

@@ -6,6 +6,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSettings>
 
 #include <algorithm>
@@ -83,7 +85,16 @@ ColumnLayout ColumnCustomizationStore::decode(const QByteArray &data)
     }
 }
 
-AppliedColumnLayout applyColumnLayout(const ColumnLayout &layout)
+int widestRestoredColumn()
+{
+    int widest = 0;
+    for (const QScreen *screen : QGuiApplication::screens())
+        widest = std::max(widest, screen->availableGeometry().width());
+    // Without a screen there is nothing to fit; the header's own limit holds.
+    return widest > 0 ? widest : std::numeric_limits<int>::max();
+}
+
+AppliedColumnLayout applyColumnLayout(const ColumnLayout &layout, int widest)
 {
     const auto &columns = appTableColumns();
     AppliedColumnLayout applied;
@@ -98,7 +109,7 @@ AppliedColumnLayout applyColumnLayout(const ColumnLayout &layout)
         if (index < 0 || position[index])
             continue;
         applied.visible[index] = saved.visible || !columns[index].hideable;
-        applied.width[index] = std::max(saved.width, columns[index].minWidth);
+        applied.width[index] = std::max(std::min(saved.width, widest), columns[index].minWidth);
         position[index] = saved.position;
     }
     std::iota(applied.visualOrder.begin(), applied.visualOrder.end(), 0);

@@ -58,8 +58,13 @@ public:
 };
 
 // Unknown ids are ignored and the first entry of an id wins; "name" is always
-// shown; a width never goes below the column's minimum; columns the layout
-// does not name keep their defaults and their default place.
-AppliedColumnLayout applyColumnLayout(const ColumnLayout &layout);
+// shown; a width never goes below the column's minimum nor above `widest`
+// (unless the minimum is wider); columns the layout does not name keep their
+// defaults and their default place.
+AppliedColumnLayout applyColumnLayout(const ColumnLayout &layout, int widest);
+
+// The widest a restored column may be: the widest screen's available width.
+// A column wider than any screen hides the columns after it.
+int widestRestoredColumn();
 
 } // namespace brindlecap

@@ -4,6 +4,7 @@
 #include "text_styles.h"
 
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
@@ -92,15 +93,15 @@ QString TabPill::countText() const
 }
 
 // Measured in the semibold face whatever the state, so that selecting a
-// pill never shifts its neighbours.
+// pill never shifts its neighbours; in the painter's own fractional widths,
+// rounded up, so that the last digit is never cut.
 QSize TabPill::sizeHint() const
 {
-    const QFontMetrics metrics(pillFont(true));
-    int width = kPaddingX + metrics.horizontalAdvance(text()) + kSpacing + metrics.horizontalAdvance(countText())
-                + kPaddingX;
+    const QFont font = pillFont(true);
+    int width = kPaddingX + textWidth(font, text(), this) + kSpacing + textWidth(font, countText(), this) + kPaddingX;
     if (dotColor(m_tab))
         width += kDot + kSpacing;
-    return QSize(width, metrics.height() + 2 * kPaddingY);
+    return QSize(width, QFontMetrics(font, this).height() + 2 * kPaddingY);
 }
 
 void TabPill::paintEvent(QPaintEvent *)
@@ -120,9 +121,9 @@ void TabPill::paintEvent(QPaintEvent *)
     }
 
     const QFont font = pillFont(m_selected);
-    const QFontMetrics metrics(font);
+    const QFontMetricsF metrics(font, this);
     painter.setFont(font);
-    int x = kPaddingX;
+    qreal x = kPaddingX;
     if (const std::optional<NamedColor> dot = dotColor(m_tab)) {
         const QRectF circle(x, (height() - kDot) / 2.0, kDot, kDot);
         painter.setPen(Qt::NoPen);
@@ -131,13 +132,13 @@ void TabPill::paintEvent(QPaintEvent *)
         x += kDot + kSpacing;
     }
 
-    const QRect line(x, 0, width() - x - kPaddingX, height());
+    const QRectF line(x, 0, width() - x - kPaddingX, height());
     painter.setPen(hierarchical(m_selected ? Hierarchy::primary : Hierarchy::secondary, colors));
     // No mnemonic flag: a title is drawn as it is.
     painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, text());
-    const int countX = x + metrics.horizontalAdvance(text()) + kSpacing;
+    const qreal countX = x + metrics.horizontalAdvance(text()) + kSpacing;
     painter.setPen(hierarchical(Hierarchy::secondary, colors));
-    painter.drawText(QRect(countX, 0, width() - countX - kPaddingX + 1, height()), Qt::AlignLeft | Qt::AlignVCenter,
+    painter.drawText(QRectF(countX, 0, width() - countX - kPaddingX + 1, height()), Qt::AlignLeft | Qt::AlignVCenter,
                      countText());
 }
 

@@ -7,6 +7,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QLayout>
 #include <QLineEdit>
 #include <QTimer>
 #include <QToolBar>
@@ -90,7 +91,7 @@ ToolbarSearch::ToolbarSearch(const ViewEnvironment &env, QString prompt, QObject
         if (!self)
             return;
         self->m_env.state->setSearchText(QString());
-        self->collapse();
+        self->closeFromKeyboard();
     };
     m_field->focusLost = [self](Qt::FocusReason reason) {
         // A popup (the field's own menu) or another window taking the focus
@@ -103,7 +104,10 @@ ToolbarSearch::ToolbarSearch(const ViewEnvironment &env, QString prompt, QObject
     connect(m_field, &QLineEdit::textEdited, m_env.state, [state = m_env.state](const QString &text) {
         state->setSearchText(text);
     });
-    connect(m_field, &QLineEdit::returnPressed, this, &ToolbarSearch::editingEnded);
+    connect(m_field, &QLineEdit::returnPressed, this, [this] {
+        if (m_field && m_field->text().isEmpty())
+            closeFromKeyboard();
+    });
     connect(m_env.state, &AppState::searchTextChanged, this, &ToolbarSearch::searchTextChanged);
     sync();
 }
@@ -118,8 +122,14 @@ QAction *ToolbarSearch::fieldAction() const
     return m_fieldAction;
 }
 
+void ToolbarSearch::setFocusAfterClosing(std::function<QWidget *()> target)
+{
+    m_focusAfterClosing = std::move(target);
+}
+
 void ToolbarSearch::addTo(QToolBar *toolBar)
 {
+    m_toolBar = toolBar;
     toolBar->addAction(m_searchAction);
     toolBar->addAction(m_fieldAction);
     sync();
@@ -150,6 +160,26 @@ void ToolbarSearch::expand()
 void ToolbarSearch::collapse()
 {
     m_expanded = false;
+    sync();
+}
+
+void ToolbarSearch::closeFromKeyboard()
+{
+    if (!m_field || !m_field->hasFocus()) {
+        collapse();
+        return;
+    }
+    m_expanded = false;
+    QWidget *target = m_focusAfterClosing ? m_focusAfterClosing() : nullptr;
+    if (!target && m_toolBar) {
+        // The toolbar shows the button only once it has laid itself out.
+        m_searchAction->setVisible(true);
+        m_toolBar->layout()->activate();
+        target = m_toolBar->widgetForAction(m_searchAction);
+    }
+    // A keyboard move, so the focus shows where it went.
+    if (target && target->isVisible())
+        target->setFocus(Qt::ShortcutFocusReason);
     sync();
 }
 

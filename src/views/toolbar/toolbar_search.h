@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 class QLineEdit;
 class QToolBar;
 class QWidgetAction;
@@ -27,6 +29,11 @@ public:
     // Appends the button and the field at the toolbar's current end.
     void addTo(QToolBar *toolBar);
 
+    // Where the focus goes when the field closes from the keyboard (Escape,
+    // or Return in an empty field): what this gives, else the Search button.
+    // Never the toolbar's next stop, which may act on the selection.
+    void setFocusAfterClosing(std::function<QWidget *()> target);
+
     QAction *searchAction() const { return m_searchAction; }
     // Owns the field; a toolbar shows it only while it holds the action.
     QAction *fieldAction() const;
@@ -38,6 +45,9 @@ public:
 private:
     void expand();
     void collapse();
+    // Collapses, handing the field's focus on first: a hidden field would
+    // pass it to the toolbar's next stop.
+    void closeFromKeyboard();
     void focusFieldLater();
     void searchTextChanged();
     void editingEnded();
@@ -46,6 +56,8 @@ private:
     QAction *m_searchAction = nullptr;
     QWidgetAction *m_fieldAction = nullptr;
     QPointer<SearchField> m_field;
+    QPointer<QToolBar> m_toolBar;
+    std::function<QWidget *()> m_focusAfterClosing;
     bool m_expanded = false;
 };
 

@@ -33,6 +33,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace brindlecap {
 
 namespace {
@@ -74,18 +76,20 @@ MainWindow::MainWindow(const ViewEnvironment &env, AppUpdater *updater, QWidget 
 
     buildToolbar();
 
-    m_splitter = new QSplitter(Qt::Horizontal, this);
-    m_splitter->setChildrenCollapsible(false);
-    auto *main = new QWidget(m_splitter);
-    auto *mainLayout = new QVBoxLayout(main);
-    mainLayout->setContentsMargins(0, 0, 0, 0);
-    mainLayout->setSpacing(0);
+    // The top bar spans the inspector too: the status tabs need the width,
+    // and at the default size they then all show with their counts.
+    auto *central = new QWidget(this);
+    auto *centralLayout = new QVBoxLayout(central);
+    centralLayout->setContentsMargins(0, 0, 0, 0);
+    centralLayout->setSpacing(0);
     m_topBar = buildTopBar();
-    mainLayout->addWidget(m_topBar);
-    m_content = new QStackedWidget(main);
+    centralLayout->addWidget(m_topBar);
+    m_splitter = new QSplitter(Qt::Horizontal, central);
+    centralLayout->addWidget(m_splitter, 1);
+    m_splitter->setChildrenCollapsible(false);
+    m_content = new QStackedWidget(m_splitter);
     m_content->setObjectName(QStringLiteral("content"));
-    mainLayout->addWidget(m_content, 1);
-    m_splitter->addWidget(main);
+    m_splitter->addWidget(m_content);
     m_inspector = new AppInspector(m_env, m_splitter);
     m_inspector->hide();
     m_splitter->addWidget(m_inspector);
@@ -93,7 +97,7 @@ MainWindow::MainWindow(const ViewEnvironment &env, AppUpdater *updater, QWidget 
     m_splitter->setStretchFactor(1, 0);
     m_splitter->setCollapsible(0, false);
     m_splitter->setCollapsible(1, false);
-    setCentralWidget(m_splitter);
+    setCentralWidget(central);
 
     m_subtitle = new PlainLabel(this);
     m_subtitle->setObjectName(QStringLiteral("subtitle"));
@@ -140,7 +144,8 @@ void MainWindow::buildToolbar()
     toolbar->setMovable(false);
     toolbar->setFloatable(false);
 
-    toolbar->addWidget(new DeviceSwitcher(m_env, toolbar));
+    m_switcher = new DeviceSwitcher(m_env, toolbar);
+    toolbar->addWidget(m_switcher);
     // A bare bar would sit at the top of the toolbar's row; the box centres it.
     auto *spinnerBox = new QWidget(toolbar);
     spinnerBox->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
@@ -177,6 +182,9 @@ void MainWindow::buildToolbar()
     toolbar->addWidget(stretch);
     m_search = new ToolbarSearch(m_env, tr("Name or bundle ID"), this);
     m_search->addTo(toolbar);
+    // Back to the rows the search filtered, never to the Delete button that
+    // follows the field.
+    m_search->setFocusAfterClosing([this]() -> QWidget * { return table(); });
     toolbar->addWidget(fixedSpacer(kToolbarGap, toolbar));
 
     m_delete = toolbar->addAction(symbolIcon(Symbol::trash), deleteActionText(0));
@@ -249,6 +257,22 @@ void MainWindow::showEvent(QShowEvent *event)
     QTimer::singleShot(0, this, &MainWindow::firstAppearance);
 }
 
+void MainWindow::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange || !isActiveWindow() || std::exchange(m_activated, true))
+        return;
+    // Qt gives the first stop, the device switcher, a focus it does not
+    // mark. Until the rows show, the focus stays there, marked as the
+    // keyboard's; once they show, the table has it.
+    QWidget *focused = QApplication::focusWidget();
+    if (focused && focused != m_switcher)
+        return;
+    QWidget *target = table() ? static_cast<QWidget *>(table()) : m_switcher;
+    // Only a shortcut reason marks the focus outside a real Tab key.
+    target->setFocus(Qt::ShortcutFocusReason);
+}
+
 void MainWindow::restorePlace(const QList<QRect> &screens)
 {
     const std::optional<WindowPlace> stored = WindowPlaceStore::load(m_env.state->userDefaults());
@@ -314,6 +338,13 @@ void MainWindow::syncContent()
         }
         m_content->setCurrentWidget(m_table);
         discardPage(m_content, std::exchange(m_emptyPage, nullptr));
+        // The first rows are where the user acts: the table takes the focus
+        // unless the user has already moved it from where the window put it.
+        if (!std::exchange(m_tableShown, true)) {
+            QWidget *focused = focusWidget();
+            if (!focused || focused == m_switcher)
+                m_table->setFocus(Qt::OtherFocusReason);
+        }
         return;
     }
     if (m_emptyPage && m_emptyPage->content() == *content)
@@ -477,6 +508,7 @@ void MainWindow::requestDelete(QStringList bundleIDs)
     });
     // Queued: the alert comes after the sheet has gone.
     connect(sheet, &DeleteSheet::deleteFinished, this, &MainWindow::showDeleteFinished, Qt::QueuedConnection);
+    connect(sheet, &DeleteSheet::deleteRefused, this, &MainWindow::showDeleteRefused, Qt::QueuedConnection);
     m_sheet = sheet;
     m_sheetIdentity = identity;
     sheet->open();
@@ -486,16 +518,33 @@ void MainWindow::showDeleteFinished(const QList<DeleteOutcome> &outcomes)
 {
     if (outcomes.isEmpty())
         return;
+    openDeleteAlert(QStringLiteral("deleteFinishedAlert"), QMessageBox::Information, tr("Delete finished"),
+                    deleteFinishedMessage(outcomes));
+}
+
+void MainWindow::showDeleteRefused(const QString &deviceID, const QString &deviceName)
+{
+    const QList<DeviceDescriptor> devices = m_env.state->devices();
+    const bool listed = std::any_of(devices.cbegin(), devices.cend(),
+                                    [&deviceID](const DeviceDescriptor &device) { return device.id == deviceID; });
+    openDeleteAlert(QStringLiteral("deleteRefusedAlert"), QMessageBox::Warning, tr("No app was deleted"),
+                    deleteRefusedMessage(deviceName, listed));
+}
+
+void MainWindow::openDeleteAlert(const QString &objectName, QMessageBox::Icon icon, const QString &title,
+                                 const QString &message)
+{
     auto *alert = new QMessageBox(this);
-    alert->setObjectName(QStringLiteral("deleteFinishedAlert"));
+    alert->setObjectName(objectName);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setWindowModality(Qt::WindowModal);
-    alert->setIcon(QMessageBox::Information);
-    alert->setText(tr("Delete finished"));
-    alert->setInformativeText(deleteFinishedMessage(outcomes));
+    alert->setIcon(icon);
+    alert->setText(title);
+    alert->setInformativeText(message);
     alert->setStandardButtons(QMessageBox::Ok);
-    // The informative label guesses rich text and opens links; app names and
-    // error texts come from the device and must show as written.
+    // The informative label guesses rich text and opens links; app and
+    // device names and error texts come from the device and must show as
+    // written.
     for (QLabel *label : alert->findChildren<QLabel *>()) {
         label->setTextFormat(Qt::PlainText);
         label->setOpenExternalLinks(false);

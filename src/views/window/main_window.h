@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QPointer>
 #include <QRect>
 #include <QStringList>
@@ -62,6 +63,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     // Tab and Shift+Tab go from part to part of the window in the order they
@@ -82,6 +84,9 @@ private:
     void setInspectorShown(bool shown);
     void savePlace();
     void showDeleteFinished(const QList<DeleteOutcome> &outcomes);
+    void showDeleteRefused(const QString &deviceID, const QString &deviceName);
+    void openDeleteAlert(const QString &objectName, QMessageBox::Icon icon, const QString &title,
+                         const QString &message);
     // The parts Tab visits, in the order they are seen.
     QList<QWidget *> focusParts() const;
 
@@ -94,6 +99,7 @@ private:
     QAction *m_delete = nullptr;
     QAction *m_inspectorToggle = nullptr;
     ToolbarSearch *m_search = nullptr;
+    QWidget *m_switcher = nullptr;
 
     QToolBar *m_toolbar = nullptr;
     QSplitter *m_splitter = nullptr;
@@ -110,6 +116,8 @@ private:
     QLabel *m_subtitle = nullptr;
 
     bool m_appeared = false;
+    bool m_tableShown = false;
+    bool m_activated = false;
     bool m_inspectorSized = false;
     // The inspector's width while it is hidden or not yet laid out.
     int m_inspectorWidth;

@@ -33,6 +33,14 @@ QString deleteFinishedMessage(const QList<DeleteOutcome> &outcomes)
            + QString::number(failures.size()) + QStringLiteral(":\n") + failures.join(u'\n');
 }
 
+QString deleteRefusedMessage(const QString &deviceName, bool stillListed)
+{
+    return stillListed
+        ? MainWindowText::tr("\u201C%1\u201D is no longer the selected device. Select it and try again.").arg(deviceName)
+        : MainWindowText::tr("\u201C%1\u201D was disconnected before the delete started. Reconnect it and try again.")
+              .arg(deviceName);
+}
+
 QString deleteActionText(qsizetype selectedCount)
 {
     // With nothing selected the action still reads as for one app.

@@ -14,6 +14,10 @@ namespace brindlecap {
 // the failures one per line with their errors.
 QString deleteFinishedMessage(const QList<DeleteOutcome> &outcomes);
 
+// Why a confirmed delete sent nothing, naming the device it was confirmed
+// on: gone from the list, or listed but no longer the one shown.
+QString deleteRefusedMessage(const QString &deviceName, bool stillListed);
+
 QString deleteActionText(qsizetype selectedCount);
 QString deleteActionTooltip(bool canDeleteSelection);
 // The state's status line shown as it is, else the fixed help.

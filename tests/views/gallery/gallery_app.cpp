@@ -56,6 +56,8 @@ struct AppScene {
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
         spinUntil([&window] { return window.findChild<AppInspector *>()->isVisible(); });
         spinUntil([this] { return !fixture.state().isLoading() && app->menus().checkForUpdates->isEnabled(); });
+        // Icons load a few at a time once the rows are on screen.
+        spinUntil([this] { return fixture.icons.queued() == 0 && fixture.icons.running() == 0; });
         spinFor(100ms);
         return window;
     }

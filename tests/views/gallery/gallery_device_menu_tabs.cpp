@@ -1,6 +1,7 @@
 #include "device_menu.h"
 #include "fake_device_provider.h"
 #include "gallery.h"
+#include "gallery_rows.h"
 #include "status_tabs.h"
 #include "view_fixture.h"
 
@@ -40,6 +41,28 @@ TEST(Gallery, StatusTabs)
     const int height = StatusTabs(fx.env()).height();
     shootScene(QStringLiteral("status-tabs"), QSize(600, height),
                [&fx] { return std::make_unique<StatusTabs>(fx.env()); });
+}
+
+// The row over the 30-app device at the window's default width, where every
+// pill shows, and at its narrowest, where arrows reach the rest; there also
+// with the last tab current, scrolled into view.
+TEST(Gallery, StatusTabsAtWindowWidths)
+{
+    struct Width {
+        QString scene;
+        int width;
+        AppTab tab;
+    };
+    const QList<Width> widths{{QStringLiteral("status-tabs-1200"), 1200, AppTab::all()},
+                              {QStringLiteral("status-tabs-900"), 900, AppTab::all()},
+                              {QStringLiteral("status-tabs-900-last"), 900, AppTab::notOnHomeScreen()}};
+    for (const Width &width : widths) {
+        ViewFixture fx;
+        showGalleryDevice(fx);
+        fx.state().setTab(width.tab);
+        const int height = StatusTabs(fx.env()).height();
+        shootScene(width.scene, QSize(width.width, height), [&fx] { return std::make_unique<StatusTabs>(fx.env()); });
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
-// Scenes of the app inspector: a full app with both groups open, several
-// apps selected, and nothing selected.
+// Scenes of the app inspector: a full app with both groups open, long
+// attribute names beside short values and beside long ones, several apps
+// selected, and nothing selected.
 #include "app_icon_view.h"
 #include "app_inspector.h"
 #include "disclosure_section.h"
@@ -57,6 +58,51 @@ TEST(GalleryInspector, FullApp)
     internals(fixture.state()).setRows(rows);
     shootScene(QStringLiteral("inspector-full"), kInspectorSize,
                [&fixture] { return inspectorShowing(fixture, {catalogue::upToDate}, true); });
+}
+
+// A tall pane, so that the attributes at the end show.
+const QSize kTallInspectorSize(320, 1300);
+
+void shootAttributes(const QString &scene, const RawAttributes &attributes)
+{
+    ViewFixture fixture;
+    fixture.showCatalogue();
+    QList<AppRow> rows = fixture.state().rows();
+    for (AppRow &row : rows) {
+        if (row.id() == catalogue::upToDate)
+            row.app.rawAttributes = attributes;
+    }
+    internals(fixture.state()).setRows(rows);
+    shootScene(scene, kTallInspectorSize,
+               [&fixture] { return inspectorShowing(fixture, {catalogue::upToDate}, true); });
+}
+
+// The names take the room the short values leave, each on one line.
+TEST(GalleryInspector, LongNamesBesideShortValues)
+{
+    shootAttributes(QStringLiteral("inspector-long-names"),
+                    {
+                        {QStringLiteral("ApplicationType"), QStringLiteral("User")},
+                        {QStringLiteral("CFBundleDisplayName"), QStringLiteral("Weather Now")},
+                        {QStringLiteral("CFBundleIdentifier"), QStringLiteral("com.example.weather")},
+                        {QStringLiteral("CFBundleShortVersionString"), QStringLiteral("5.2")},
+                        {QStringLiteral("CFBundleVersion"), QStringLiteral("520")},
+                    });
+}
+
+// Long values keep half the row; the longest names break.
+TEST(GalleryInspector, LongNamesBesideLongValues)
+{
+    shootAttributes(QStringLiteral("inspector-long-names-long-values"),
+                    {
+                        {QStringLiteral("CFBundleIdentifier"), QStringLiteral("com.example.weather")},
+                        {QStringLiteral("CFBundleShortVersionString"), QStringLiteral("5.2")},
+                        {QStringLiteral("Container"),
+                         QStringLiteral("/private/var/mobile/Containers/Data/Application/"
+                                        "6F1E2D3C-4B5A-4978-8695-A4B3C2D1E0F1")},
+                        {QStringLiteral("UISupportedInterfaceOrientations"),
+                         QStringLiteral("UIInterfaceOrientationPortrait, UIInterfaceOrientationLandscapeLeft")},
+                    });
 }
 
 TEST(GalleryInspector, SeveralSelected)

@@ -1,6 +1,6 @@
 // Scenes of the main window, on a device with 30 apps: the window at two
 // sizes, each tab, the inspector, and the delete sheet before, during and
-// after a delete.
+// after a delete, and a delete refused.
 #include "app_inspector.h"
 #include "app_table.h"
 #include "delete_sheet.h"
@@ -41,6 +41,8 @@ struct MainScene {
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         spinUntil([this] { return window->findChild<AppInspector *>()->isVisible(); });
         spinUntil([this] { return !fixture.state().isLoading(); });
+        // Icons load a few at a time once the rows are on screen.
+        spinUntil([this] { return fixture.icons.queued() == 0 && fixture.icons.running() == 0; });
         spinFor(100ms);
         return *window;
     }
@@ -236,6 +238,35 @@ TEST(GalleryWindows, DeleteFinished)
         QMessageBox *alert = nullptr;
         spinUntil([&] {
             alert = window.findChild<QMessageBox *>(QStringLiteral("deleteFinishedAlert"));
+            return alert && QTest::qWaitForWindowExposed(alert);
+        });
+        spinFor(100ms);
+        saveScreenOf(window, name);
+    });
+}
+
+// Confirmed on the simulator, which shut down before Return: nothing was
+// sent, and the iPhone shown now has no banner.
+TEST(GalleryWindows, DeleteRefused)
+{
+    shootBothPalettes(QStringLiteral("delete-refused"), [](const QString &name) {
+        MainScene main;
+        main.fixture.setExtras(true);
+        MainWindow &window = main.show(QSize(1200, 720));
+        main.fixture.showCatalogue(devices::iPhone16);
+        window.requestDelete({catalogue::upToDate});
+        DeleteSheet *sheet = openSheet(window);
+        QList<std::shared_ptr<DeviceProvider>> kept;
+        for (const auto &extra : internals(main.fixture.state()).extraTestProviders()) {
+            if (extra->descriptor().id != devices::iPhone16)
+                kept.append(extra);
+        }
+        internals(main.fixture.state()).setExtraTestProviders(kept);
+        main.fixture.settle();
+        QTest::keyClick(sheet, Qt::Key_Return);
+        QMessageBox *alert = nullptr;
+        spinUntil([&] {
+            alert = window.findChild<QMessageBox *>(QStringLiteral("deleteRefusedAlert"));
             return alert && QTest::qWaitForWindowExposed(alert);
         });
         spinFor(100ms);

@@ -10,6 +10,7 @@
 #include "view_checks.h"
 #include "view_fixture.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QGridLayout>
@@ -17,6 +18,7 @@
 #include <QLocale>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextLayout>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -294,21 +296,106 @@ TEST_F(AppInspectorTest, AttributeValuesGetTheWidthOfTheValueColumn)
     ASSERT_TRUE(spinUntil([&] { return valueAt(0)->isVisible() && valueAt(0)->width() > 0; }));
     QCoreApplication::processEvents();
 
+    // Long names and long values: the values keep half the row, and end
+    // where those of the grid above do.
     const QRect column = placeOf(detail);
-    for (int row = 0; row < grid->rowCount(); ++row) {
-        const QRect value = placeOf(valueAt(row));
-        EXPECT_LE(value.left(), column.left()) << row;
-        EXPECT_EQ(value.right(), column.right()) << row;
+    const int row = attributes->content()->width();
+    for (int line = 0; line < grid->rowCount(); ++line) {
+        const QRect value = placeOf(valueAt(line));
+        EXPECT_GE(value.width(), row / 2) << line;
+        EXPECT_EQ(value.right(), column.right()) << line;
     }
     // A short value is not broken inside a word, and no name is cut.
     EXPECT_EQ(valueAt(0)->text(), identifier);
-    for (int row = 0; row < grid->rowCount(); ++row) {
-        auto *name = qobject_cast<QLabel *>(grid->itemAtPosition(row, 0)->widget());
+    for (int line = 0; line < grid->rowCount(); ++line) {
+        auto *name = qobject_cast<QLabel *>(grid->itemAtPosition(line, 0)->widget());
         EXPECT_FALSE(name->text().contains(QChar(0x2026))) << name->text().toStdString();
         EXPECT_GE(name->height(), name->heightForWidth(name->width())) << name->text().toStdString();
-        EXPECT_LT(placeOf(name).right(), placeOf(valueAt(row)).left()) << name->text().toStdString();
+        EXPECT_LT(placeOf(name).right(), placeOf(valueAt(line)).left()) << name->text().toStdString();
     }
 }
+
+// The application font for the life of a test; the inspector's fonts are
+// taken from it as the content is built.
+class ApplicationFont
+{
+public:
+    explicit ApplicationFont(qreal pointSize) : m_saved(QApplication::font())
+    {
+        QFont font = m_saved;
+        font.setPointSizeF(pointSize);
+        QApplication::setFont(font);
+    }
+    ~ApplicationFont() { QApplication::setFont(m_saved); }
+
+private:
+    QFont m_saved;
+};
+
+struct FontAndPane {
+    qreal pointSize;
+    int inspectorWidth;
+};
+
+class AttributeNamesAtFontSize : public AppInspectorTest, public testing::WithParamInterface<FontAndPane>
+{};
+
+// The attributes of an app with short values: every name shows whole on one
+// line, measured as it is drawn, at application font sizes whose fractional
+// advances round either way (and with a last glyph that reaches past its
+// advance). The larger fonts get a wider pane, so that the values still
+// leave the names their room.
+TEST_P(AttributeNamesAtFontSize, ShowWholeWhenTheValuesLeaveRoom)
+{
+    const ApplicationFont font(GetParam().pointSize);
+    inspector->resize(GetParam().inspectorWidth, inspector->height());
+    editRow(catalogue::upToDate, [&](AppRow &row) {
+        row.app.rawAttributes = {
+            {QStringLiteral("ApplicationType"), QStringLiteral("User")},
+            {QStringLiteral("CFBundleDisplayName"), QStringLiteral("Comic Reader")},
+            {QStringLiteral("CFBundleIdentifier"), QStringLiteral("com.example.comics")},
+            {QStringLiteral("CFBundleShortVersionString"), QStringLiteral("4.0")},
+            {QStringLiteral("CFBundleVersion"), QStringLiteral("400")},
+        };
+    });
+    select({catalogue::upToDate});
+    auto *attributes = inspector->findChild<DisclosureSection *>(QStringLiteral("inspectorAttributes"));
+    attributes->setExpanded(true);
+    auto *grid = qobject_cast<QGridLayout *>(attributes->content()->layout());
+    ASSERT_EQ(grid->rowCount(), 5);
+    const auto nameAt = [grid](int row) { return qobject_cast<LineLimitedLabel *>(grid->itemAtPosition(row, 0)->widget()); };
+    const auto valueAt = [grid](int row) { return qobject_cast<LineLimitedLabel *>(grid->itemAtPosition(row, 1)->widget()); };
+    ASSERT_TRUE(spinUntil([&] { return valueAt(0)->isVisible() && valueAt(0)->width() > 0; }));
+    QCoreApplication::processEvents();
+    LineLimitedLabel *detail = valueUnder(*inspector, QStringLiteral("APP STORE"), QStringLiteral("Status"));
+    ASSERT_NE(detail, nullptr);
+    QWidget *content = inspector->widget();
+    const auto placeOf = [content](QWidget *widget) { return QRect(widget->mapTo(content, QPoint(0, 0)), widget->size()); };
+
+    for (int row = 0; row < grid->rowCount(); ++row) {
+        LineLimitedLabel *name = nameAt(row);
+        SCOPED_TRACE(name->fullText().toStdString());
+        EXPECT_EQ(name->text(), name->fullText());
+        EXPECT_GE(name->height(), name->heightForWidth(name->width()));
+        // The width the line breaker and the painter need, not the advances
+        // rounded to the nearest pixel.
+        QTextLayout drawn(name->fullText(), name->font(), name);
+        drawn.beginLayout();
+        QTextLine line = drawn.createLine();
+        line.setLineWidth(10000);
+        drawn.endLayout();
+        EXPECT_GE(name->contentsRect().width(), line.naturalTextWidth());
+        EXPECT_GE(name->contentsRect().width(), QFontMetricsF(name->font(), name).horizontalAdvance(name->fullText()));
+        EXPECT_LT(placeOf(name).right(), placeOf(valueAt(row)).left());
+        EXPECT_EQ(valueAt(row)->text(), valueAt(row)->fullText());
+        EXPECT_EQ(placeOf(valueAt(row)).right(), placeOf(detail).right());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AppInspector, AttributeNamesAtFontSize,
+                         testing::Values(FontAndPane{7, 320}, FontAndPane{8, 320}, FontAndPane{9, 320},
+                                         FontAndPane{10, 320}, FontAndPane{11, 400}, FontAndPane{12, 480}),
+                         [](const auto &info) { return "pt" + std::to_string(int(info.param.pointSize)); });
 
 TEST_F(AppInspectorTest, CopyingAValueCopiesTheValue)
 {

@@ -264,6 +264,81 @@ TEST_F(SettingsWindowTest, TheMonthsStopAtOneAndAHundredTwenty)
     EXPECT_EQ(monthsSpinBox(&window, "Stale after")->value(), 1);
 }
 
+struct TypingCase {
+    std::string name;
+    const char *prefix;
+    QString typed;
+    QStringList labelsAfterEachKey; // what the label reads after each digit
+    std::function<void(AppSettings &)> expected;
+};
+
+void PrintTo(const TypingCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class SettingsWindowTyping : public SettingsWindowTest, public ::testing::WithParamInterface<TypingCase>
+{};
+
+// The label reads out each digit as it is typed; the setting changes once,
+// when the edit is finished.
+TEST_P(SettingsWindowTyping, TheLabelFollowsEachDigit)
+{
+    const TypingCase &c = GetParam();
+    SettingsWindow window(fixture.env(), nullptr);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QSpinBox *spin = monthsSpinBox(&window, c.prefix);
+    ASSERT_NE(spin, nullptr);
+    QLabel *label = labelStartingWith(&window, c.prefix);
+    spin->setFocus();
+    spin->selectAll();
+    QSignalSpy assignments(&fixture.state(), &AppState::appSettingsChanged);
+
+    ASSERT_EQ(c.typed.size(), c.labelsAfterEachKey.size());
+    for (qsizetype i = 0; i < c.typed.size(); ++i) {
+        QTest::keyClick(spin, c.typed.at(i).toLatin1());
+        EXPECT_EQ(label->text(), c.labelsAfterEachKey.at(i)) << "after " << i + 1 << " digits";
+    }
+    EXPECT_EQ(assignments.count(), 0);
+
+    QTest::keyClick(spin, Qt::Key_Return);
+    AppSettings expected = initial;
+    c.expected(expected);
+    EXPECT_EQ(fixture.state().appSettings(), expected);
+    EXPECT_EQ(label->text(), c.labelsAfterEachKey.last());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SettingsWindowTyping,
+    ::testing::Values(TypingCase{"abandoned eighteen",
+                                 "Abandoned after",
+                                 "18",
+                                 {"Abandoned after 1 months without a store update",
+                                  "Abandoned after 18 months without a store update"},
+                                 [](AppSettings &s) { s.thresholds.abandonedMonths = 18; }},
+                      TypingCase{"stale seven",
+                                 "Stale after",
+                                 "7",
+                                 {"Stale after 7 months"},
+                                 [](AppSettings &s) { s.thresholds.staleMonths = 7; }}),
+    [](const auto &info) { return caseName(info.param.name, info.index); });
+
+TEST_F(SettingsWindowTest, AHalfTypedMonthLeavesTheLabel)
+{
+    SettingsWindow window(fixture.env(), nullptr);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QSpinBox *spin = monthsSpinBox(&window, "Stale after");
+    QLabel *label = labelStartingWith(&window, "Stale after");
+    spin->setFocus();
+    spin->selectAll();
+    QTest::keyClick(spin, Qt::Key_Backspace);
+    EXPECT_EQ(label->text(), "Stale after 12 months");
+    QTest::keyClick(spin, '0');
+    EXPECT_EQ(label->text(), "Stale after 12 months");
+}
+
 TEST_F(SettingsWindowTest, AStoredThresholdOutsideTheRangeShowsClampedInLabelAndBox)
 {
     AppSettings settings = initial;

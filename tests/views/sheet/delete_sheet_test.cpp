@@ -79,6 +79,9 @@ protected:
             finished.append(outcomes);
             events.append(QStringLiteral("deleteFinished"));
         });
+        QObject::connect(sheet, &DeleteSheet::deleteRefused, &window, [this](const QString &id, const QString &name) {
+            refused.append(id + QStringLiteral(" \"") + name + u'"');
+        });
         sheet->setAttribute(Qt::WA_DeleteOnClose);
         sheet->setWindowModality(Qt::WindowModal);
         // As the window does it: queued, to a receiver that outlives the sheet.
@@ -115,6 +118,8 @@ protected:
     ViewFixture fx;
     QObject window;
     QList<QList<DeleteOutcome>> finished;
+    // "id \"name\"" of every device a delete was refused on.
+    QStringList refused;
     QStringList events;
     // Sheets without a parent; a closed one has deleted itself already.
     std::vector<QPointer<DeleteSheet>> owned;
@@ -250,7 +255,8 @@ TEST_F(DeleteSheetTest, AGoneDeviceStillEndsTheRunWithNoOutcomes)
     flushQueuedEvents();
     ASSERT_EQ(finished.size(), 1);
     EXPECT_TRUE(finished.first().isEmpty());
-    EXPECT_EQ(fx.state().banner(), kDisconnectedBanner);
+    EXPECT_EQ(fx.state().banner(), kDisconnectedBanner) << "the device shown is the one gone";
+    EXPECT_EQ(refused, QStringList{QStringLiteral("gone \"gone\"")}) << "no name known: its identifier";
     EXPECT_TRUE(sheet.isNull() || !sheet->isVisible());
 }
 
@@ -265,6 +271,7 @@ struct DeviceChangeCase {
     // Whether the delete still goes, to the device the sheet opened on.
     bool sent;
     QString warning;
+    QString openedOnName;
 };
 
 void PrintTo(const DeviceChangeCase &c, std::ostream *os)
@@ -333,10 +340,14 @@ TEST_P(DeleteSheetDeviceChange, DeletesFromTheDeviceItOpenedOnOrFromNone)
                                                          param.openedOn + QStringLiteral(": deleteApp(com.example.c)")}));
         EXPECT_EQ(finished.first().size(), 2);
         EXPECT_NE(fx.state().banner(), kDisconnectedBanner);
+        EXPECT_TRUE(refused.isEmpty());
     } else {
         EXPECT_TRUE(deleteCallsEverywhere().isEmpty()) << deleteCallsEverywhere().join(u' ').toStdString();
         EXPECT_TRUE(finished.first().isEmpty());
-        EXPECT_EQ(fx.state().banner(), kDisconnectedBanner);
+        // The device shown now is connected: no banner over it; the refusal
+        // names the device the delete was confirmed on.
+        EXPECT_EQ(fx.state().banner(), std::nullopt);
+        EXPECT_EQ(refused, QStringList{param.openedOn + QStringLiteral(" \"") + param.openedOnName + u'"'});
     }
 }
 
@@ -344,13 +355,13 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, DeleteSheetDeviceChange,
     testing::Values(
         DeviceChangeCase{"simulator shut down, the iPhone selected", devices::iPhone16, devices::iPhone16,
-                         devices::adasIPhone, false, simulatorWarning},
+                         devices::adasIPhone, false, simulatorWarning, QStringLiteral("iPhone 16")},
         DeviceChangeCase{"iPad unplugged, the iPhone selected", devices::adasIPad, devices::adasIPad,
-                         devices::adasIPhone, false, iPadWarning},
+                         devices::adasIPhone, false, iPadWarning, QStringLiteral("Ada's iPad")},
         DeviceChangeCase{"still listed, another device selected", devices::adasIPad, std::nullopt,
-                         devices::adasIPhone, false, iPadWarning},
+                         devices::adasIPhone, false, iPadWarning, QStringLiteral("Ada's iPad")},
         DeviceChangeCase{"another device gone, the same one selected", devices::adasIPad, devices::iPhone16,
-                         std::nullopt, true, iPadWarning}),
+                         std::nullopt, true, iPadWarning, QStringLiteral("Ada's iPad")}),
     [](const auto &info) { return caseName(info.param.name, info.index); });
 
 TEST_F(DeleteSheetTest, AWindowClosedMidDeleteGetsNoCallback)

@@ -3,11 +3,13 @@
 #include "app_sort_proxy.h"
 #include "app_state_fixture.h"
 #include "app_table_columns.h"
+#include "app_icon_view.h"
 #include "app_table_model.h"
 #include "case_name.h"
 #include "column_customization_store.h"
 #include "date_formatters.h"
 #include "gate.h"
+#include "icon_cache.h"
 #include "qt_print.h"
 #include "row_fixtures.h"
 #include "spin_until.h"
@@ -15,8 +17,10 @@
 #include "view_checks.h"
 #include "view_fixture.h"
 
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QMenu>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -849,6 +853,10 @@ TEST_P(AbsurdNameWidth, StillShowsNameAtItsMinimumOrMore)
     EXPECT_GE(header->sectionSize(int(AppColumn::name)), 220);
     EXPECT_LE(header->sectionSize(int(AppColumn::name)), header->maximumSectionSize());
     EXPECT_GE(header->sectionSize(int(AppColumn::version)), 90);
+    // No wider than the screen, so the columns after it stay in reach.
+    const int screen = QGuiApplication::primaryScreen()->availableGeometry().width();
+    EXPECT_LE(header->sectionSize(int(AppColumn::name)), std::max(screen, 220));
+    EXPECT_LE(header->sectionSize(int(AppColumn::version)), std::max(screen, 90));
 }
 
 INSTANTIATE_TEST_SUITE_P(AppTable, AbsurdNameWidth,
@@ -998,6 +1006,104 @@ INSTANTIATE_TEST_SUITE_P(
                    }}),
     [](const auto &info) { return caseName(info.param.name, info.index); });
 
+// --- Keys ----------------------------------------------------------------------
+
+// The table gets the keyboard focus with or without a selected row, then
+// these keys are pressed.
+struct KeysCase {
+    std::string name;
+    QSet<QString> selectedBefore;
+    QList<QPair<Qt::Key, Qt::KeyboardModifiers>> keys;
+    QString current;
+    QSet<QString> selected;
+};
+
+void PrintTo(const KeysCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class TableKeys : public AppTableTest, public testing::WithParamInterface<KeysCase>
+{
+};
+
+TEST_P(TableKeys, MoveAndSelectByRows)
+{
+    const KeysCase &c = GetParam();
+    setRows(manyRows());
+    fixture.state().setSelection(c.selectedBefore);
+    auto table = makeTable(kSmall);
+    table->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(spinUntil([&] { return table->hasFocus(); }));
+    const int column = table->currentIndex().column();
+    EXPECT_EQ(fixture.state().selection(), c.selectedBefore) << "the focus alone selects nothing";
+
+    for (const auto &[key, modifiers] : c.keys)
+        QTest::keyClick(table.get(), key, modifiers);
+
+    EXPECT_EQ(table->currentIndex().data(AppTableModel::IdRole).toString(), c.current);
+    EXPECT_EQ(table->currentIndex().column(), column) << "rows, not columns";
+    EXPECT_EQ(table->horizontalScrollBar()->value(), 0);
+    EXPECT_EQ(fixture.state().selection(), c.selected);
+}
+
+const QString firstRow = QStringLiteral("v10.0");
+const QString lastRow = QStringLiteral("v59.0");
+
+INSTANTIATE_TEST_SUITE_P(
+    AppTable, TableKeys,
+    ::testing::Values(
+        KeysCase{"Down selects the first row", {}, {{Qt::Key_Down, {}}}, firstRow, {firstRow}},
+        KeysCase{"Up selects the first row", {}, {{Qt::Key_Up, {}}}, firstRow, {firstRow}},
+        KeysCase{"a second Down the second row", {}, {{Qt::Key_Down, {}}, {Qt::Key_Down, {}}},
+                 QStringLiteral("v11.0"), {QStringLiteral("v11.0")}},
+        KeysCase{"Down from the selected row", {QStringLiteral("v30.0")}, {{Qt::Key_Down, {}}},
+                 QStringLiteral("v31.0"), {QStringLiteral("v31.0")}},
+        KeysCase{"End the last row", {}, {{Qt::Key_End, {}}}, lastRow, {lastRow}},
+        KeysCase{"Home after End the first row", {}, {{Qt::Key_End, {}}, {Qt::Key_Home, {}}}, firstRow, {firstRow}},
+        KeysCase{"Ctrl+End the last row", {QStringLiteral("v30.0")}, {{Qt::Key_End, Qt::ControlModifier}},
+                 lastRow, {lastRow}},
+        KeysCase{"Ctrl+Home the first row", {QStringLiteral("v30.0")}, {{Qt::Key_Home, Qt::ControlModifier}},
+                 firstRow, {firstRow}},
+        KeysCase{"Shift+End selects to the last row", {QStringLiteral("v57.0")}, {{Qt::Key_End, Qt::ShiftModifier}},
+                 lastRow, {QStringLiteral("v57.0"), QStringLiteral("v58.0"), lastRow}}),
+    [](const auto &info) { return caseName(info.param.name, info.index); });
+
+// The colour at the middle of the current row, `below` pixels under its
+// top edge: on the edge a plain row's ring, 2 below it a selected row's.
+QColor topEdgeOfCurrentRow(AppTable &table, int below = 0)
+{
+    const QImage image = table.viewport()->grab().toImage();
+    const QRect cell = table.visualRect(table.currentIndex());
+    return image.pixelColor(table.viewport()->width() / 2, cell.top() + below);
+}
+
+TEST_F(AppTableTest, TheCurrentRowShowsWhileTheKeyboardHasTheFocus)
+{
+    setRows(manyRows());
+    auto table = makeTable(kSmall);
+    const QColor highlight = table->palette().color(QPalette::Active, QPalette::Highlight);
+
+    table->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(spinUntil([&] { return table->hasFocus(); }));
+    EXPECT_TRUE(table->marksCurrentRow());
+    EXPECT_EQ(topEdgeOfCurrentRow(*table), highlight) << "drawn before any row is selected";
+
+    // A click shows its row by the selection alone; the next key marks it.
+    clickRow(*table, QStringLiteral("v12.0"));
+    const QColor highlightedText = table->palette().color(QPalette::Active, QPalette::HighlightedText);
+    EXPECT_FALSE(table->marksCurrentRow());
+    EXPECT_NE(topEdgeOfCurrentRow(*table, 2), highlightedText);
+    QTest::keyClick(table.get(), Qt::Key_Down);
+    EXPECT_TRUE(table->marksCurrentRow());
+    EXPECT_EQ(topEdgeOfCurrentRow(*table, 2), highlightedText);
+
+    table->clearFocus();
+    ASSERT_TRUE(spinUntil([&] { return !table->hasFocus(); }));
+    EXPECT_FALSE(table->marksCurrentRow());
+    EXPECT_NE(topEdgeOfCurrentRow(*table, 2), highlightedText);
+}
+
 // --- Icons ---------------------------------------------------------------------
 
 AppRow withArtwork(const QString &id, const QUrl &url)
@@ -1056,6 +1162,113 @@ TEST_F(AppTableTest, IconsLoadOncePerListUpdateAndNeverFromPainting)
     spinUntil([&] { return !fixture.icons.isInFlight(failing); });
     EXPECT_EQ(fixture.fetcher->callCount(shared), 1);
     EXPECT_EQ(fixture.fetcher->callCount(failing), 2);
+}
+
+// Many rows, each with artwork of its own, named so that Name ascending
+// keeps them in the order made.
+QList<AppRow> rowsWithOwnArtwork(int count, std::shared_ptr<RecordingIconFetcher> fetcher)
+{
+    QList<AppRow> rows;
+    for (int i = 0; i < count; ++i) {
+        const QString id = QStringLiteral("app%1").arg(i, 4, 10, QLatin1Char('0'));
+        const QUrl url(QStringLiteral("https://icons.test/%1.png").arg(id));
+        fetcher->answer(url, iconPng(Qt::green, 60));
+        rows << withArtwork(id, url);
+    }
+    return rows;
+}
+
+QUrl artworkAtRow(const AppTable &table, int row)
+{
+    const QModelIndex source = table.sortProxy()->mapToSource(table.model()->index(row, 0));
+    return *artworkURL(table.tableModel()->rowAt(source.row()));
+}
+
+// The rows a table shows, with the few around them that load early.
+QSet<QUrl> artworkNear(const AppTable &table, int margin)
+{
+    const int top = table.rowAt(0);
+    int bottom = table.rowAt(table.viewport()->height() - 1);
+    if (bottom < 0)
+        bottom = table.model()->rowCount() - 1;
+    QSet<QUrl> urls;
+    for (int row = std::max(0, top - margin); row <= std::min(table.model()->rowCount() - 1, bottom + margin); ++row)
+        urls.insert(artworkAtRow(table, row));
+    return urls;
+}
+
+TEST_F(AppTableTest, IconsLoadForTheRowsOnScreenAndThoseScrolledTo)
+{
+    setRows(rowsWithOwnArtwork(300, fixture.fetcher));
+    auto table = makeTable(QSize(1000, 400));
+    const QUrl first = artworkAtRow(*table, 0);
+    const QUrl last = artworkAtRow(*table, 299);
+    ASSERT_TRUE(spinUntil([&] { return fixture.icons.cached(first).has_value(); }));
+    spinUntil([&] { return fixture.icons.queued() == 0 && fixture.icons.running() == 0; });
+    const QSet<QUrl> nearTop = artworkNear(*table, 20);
+    QSet<QUrl> asked(fixture.fetcher->calls().cbegin(), fixture.fetcher->calls().cend());
+    EXPECT_GT(asked.size(), 5);
+    EXPECT_TRUE(nearTop.contains(asked)) << asked.size() << " icons asked for";
+    EXPECT_EQ(fixture.fetcher->callCount(last), 0);
+    // The row's cell paints the image it loaded.
+    EXPECT_FALSE(table->model()->index(0, int(AppColumn::name)).data(AppTableModel::ArtworkRole).isNull());
+
+    table->scrollToBottom();
+    ASSERT_TRUE(spinUntil([&] { return fixture.icons.cached(last).has_value(); }));
+    EXPECT_EQ(fixture.fetcher->callCount(last), 1);
+    EXPECT_EQ(fixture.fetcher->callCount(first), 1) << "an icon loaded once is not asked for again";
+    EXPECT_LT(fixture.fetcher->calls().size(), 150) << "the rows between were scrolled past, not shown";
+}
+
+TEST_F(AppTableTest, IconsScrolledPastBeforeTheirDownloadStartsAreNotAskedFor)
+{
+    QList<AppRow> rows = rowsWithOwnArtwork(300, fixture.fetcher);
+    // Every download waits, so the table's requests pile up behind the few
+    // that run.
+    Gate gate;
+    for (const AppRow &row : std::as_const(rows))
+        fixture.fetcher->hold(*artworkURL(row), &gate);
+    setRows(rows);
+    auto table = makeTable(QSize(1000, 400));
+    ASSERT_TRUE(spinUntil([&] { return fixture.fetcher->waiting() == IconCache::maxRunning; }));
+    EXPECT_GT(fixture.icons.queued(), 0);
+    const QUrl last = artworkAtRow(*table, 299);
+    table->scrollToBottom();
+    ASSERT_TRUE(spinUntil([&] { return fixture.icons.isInFlight(last); }));
+    gate.open();
+    ASSERT_TRUE(spinUntil([&] { return fixture.icons.cached(last).has_value(); }));
+    spinUntil([&] { return fixture.icons.queued() == 0 && fixture.icons.running() == 0; });
+    const QSet<QUrl> bottom = artworkNear(*table, 20);
+    // The ones that had started finish; those only queued went back.
+    qsizetype elsewhere = 0;
+    for (const QUrl &url : fixture.fetcher->calls())
+        elsewhere += bottom.contains(url) ? 0 : 1;
+    EXPECT_EQ(elsewhere, IconCache::maxRunning);
+
+    // Scrolling back asks again for what went back.
+    table->scrollToTop();
+    const QUrl tenth = artworkAtRow(*table, 10);
+    ASSERT_TRUE(spinUntil([&] { return fixture.icons.cached(tenth).has_value(); }));
+    EXPECT_EQ(fixture.fetcher->callCount(tenth), 1);
+}
+
+TEST_F(AppTableTest, TheTableAndAnIconViewShareOneDownload)
+{
+    const QUrl url(QStringLiteral("https://icons.test/shared-60.png"));
+    Gate gate;
+    fixture.fetcher->answer(url, iconPng(Qt::red, 60));
+    fixture.fetcher->hold(url, &gate);
+    setRows({withArtwork(QStringLiteral("a"), url)});
+    auto table = makeTable();
+    ASSERT_TRUE(spinUntil([&] { return fixture.fetcher->waiting() == 1; }));
+    // The delete sheet's and the inspector's icons are such views.
+    AppIconView sheetIcon(fixture.icons, 20);
+    sheetIcon.setUrl(url);
+    gate.open();
+    ASSERT_TRUE(spinUntil([&] { return sheetIcon.hasImage(); }));
+    EXPECT_EQ(fixture.fetcher->callCount(url), 1);
+    const QImage shown = table->model()->index(0, int(AppColumn::name)).data(AppTableModel::ArtworkRole).value<QImage>();
+    EXPECT_EQ(shown.size(), QSize(28, 28)) << "kept at the size the table draws it";
 }
 
 } // namespace

@@ -16,9 +16,12 @@ using namespace brindlecap;
 
 namespace {
 
+// The widest a column may be restored, as a screen this wide would allow.
+constexpr int kWidest = 2560;
+
 AppliedColumnLayout defaults()
 {
-    return applyColumnLayout({});
+    return applyColumnLayout({}, kWidest);
 }
 
 int index(const char *id)
@@ -48,7 +51,7 @@ TEST_P(LoadAndApply, GivesTheExpectedColumns)
         settings.setValue(QStringLiteral("tableColumns.v2"), *c.stored);
     AppliedColumnLayout expected = defaults();
     c.expectedChange(expected);
-    EXPECT_EQ(applyColumnLayout(ColumnCustomizationStore::load(settings)), expected);
+    EXPECT_EQ(applyColumnLayout(ColumnCustomizationStore::load(settings), kWidest), expected);
     // Loading leaves a bad value where it is.
     EXPECT_EQ(settings.value(QStringLiteral("tableColumns.v2")).isValid(), c.stored.has_value());
 }
@@ -85,6 +88,17 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"a width below the minimum",
                  json(R"({"columns":[{"id":"version","position":1,"visible":true,"width":10}]})"),
                  [](auto &l) { l.width[index("version")] = 90; }},
+        LoadCase{"a width far beyond the screen",
+                 json(R"({"columns":[{"id":"name","position":0,"visible":true,"width":2147483648},)"
+                      R"({"id":"version","position":1,"visible":true,"width":9000000}]})"),
+                 [](auto &l) {
+                     l.width[0] = kWidest;
+                     l.visible[index("version")] = true;
+                     l.width[index("version")] = kWidest;
+                 }},
+        LoadCase{"a width just within the screen",
+                 json(R"({"columns":[{"id":"name","position":0,"visible":true,"width":2560}]})"),
+                 [](auto &l) { l.width[0] = kWidest; }},
         LoadCase{"the first of two entries wins",
                  json(R"({"columns":[{"id":"push","position":1,"visible":true,"width":70},)"
                       R"({"id":"push","position":9,"visible":false,"width":200}]})"),
@@ -115,6 +129,13 @@ INSTANTIATE_TEST_SUITE_P(
                                       13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24};
                  }}),
     [](const auto &info) { return brindlecap::test::caseName(info.param.name, info.index); });
+
+// A screen narrower than a column's minimum still gives the minimum.
+TEST(ColumnLayoutWidest, NeverGoesBelowTheMinimum)
+{
+    const ColumnLayout layout{{{QStringLiteral("name"), true, 5000, 0}}};
+    EXPECT_EQ(applyColumnLayout(layout, 100).width[0], appTableColumns()[0].minWidth);
+}
 
 TEST(ColumnLayoutDefaults, AreTheColumnTable)
 {

@@ -1,9 +1,11 @@
+#include "case_name.h"
 #include "spin_until.h"
 #include "toolbar_search.h"
 #include "view_checks.h"
 #include "view_fixture.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QTest>
@@ -25,7 +27,7 @@ protected:
     void SetUp() override
     {
         auto *layout = new QVBoxLayout(&window);
-        auto *toolBar = new QToolBar;
+        toolBar = new QToolBar;
         search.addTo(toolBar);
         layout->addWidget(toolBar);
         other = new QLineEdit;
@@ -51,6 +53,7 @@ protected:
     ViewFixture fx;
     QWidget window;
     ToolbarSearch search{fx.env(), QStringLiteral("Name or bundle ID")};
+    QToolBar *toolBar = nullptr;
     QLineEdit *other = nullptr;
     QStringList texts;
 };
@@ -111,6 +114,53 @@ TEST_F(ToolbarSearchTest, OpensTypesClosesAndKeepsATypedSearch)
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_TRUE(collapsed());
 }
+
+// The field closes from the keyboard while a button that acts follows it in
+// the toolbar, as "Delete app" does in the window.
+struct ClosingCase {
+    std::string name;
+    Qt::Key key;
+    bool withTarget;
+};
+
+void PrintTo(const ClosingCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class ToolbarSearchClosing : public ToolbarSearchTest, public testing::WithParamInterface<ClosingCase>
+{
+};
+
+TEST_P(ToolbarSearchClosing, HandsTheFocusBackNeverToTheNextButton)
+{
+    const ClosingCase &c = GetParam();
+    QAction *next = toolBar->addAction(QStringLiteral("Delete app"));
+    toolBar->widgetForAction(next)->setFocusPolicy(Qt::TabFocus);
+    if (c.withTarget)
+        search.setFocusAfterClosing([this] { return other; });
+    pressCtrlF(other);
+    ASSERT_TRUE(spinUntil([&] { return search.field()->hasFocus(); }));
+    if (c.key == Qt::Key_Escape)
+        QTest::keyClicks(search.field(), QStringLiteral("ma"));
+
+    QTest::keyClick(search.field(), c.key);
+
+    EXPECT_TRUE(collapsed());
+    QWidget *expected = c.withTarget ? static_cast<QWidget *>(other) : toolBar->widgetForAction(search.searchAction());
+    EXPECT_EQ(QApplication::focusWidget(), expected)
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+    flushQueuedEvents();
+    EXPECT_EQ(QApplication::focusWidget(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ToolbarSearchClosing,
+                         testing::Values(ClosingCase{"Escape, to the target", Qt::Key_Escape, true},
+                                         ClosingCase{"Escape, to the Search button", Qt::Key_Escape, false},
+                                         ClosingCase{"Return when empty, to the target", Qt::Key_Return, true},
+                                         ClosingCase{"Return when empty, to the Search button", Qt::Key_Return,
+                                                     false}),
+                         [](const auto &info) { return caseName(info.param.name, info.index); });
 
 TEST_F(ToolbarSearchTest, ASearchSetElsewhereOpensTheField)
 {

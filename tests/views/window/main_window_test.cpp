@@ -12,6 +12,7 @@
 #include "plain_label.h"
 #include "spin_until.h"
 #include "status_tabs.h"
+#include "tab_pill.h"
 #include "view_catalogue.h"
 #include "view_checks.h"
 #include "view_fixture.h"
@@ -21,6 +22,7 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLayout>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -655,6 +657,84 @@ TEST_F(MainWindowTest, TabVisitsThePartsInTheOrderTheyAreSeen)
     EXPECT_EQ(backward, forward);
 }
 
+TEST_F(MainWindowTest, TheFirstRowsTakeTheFocusFromWhereTheWindowPutIt)
+{
+    window.resize(1200, 720);
+    showAndActivate(window);
+    QWidget *switcher = window.findChild<QWidget *>(QStringLiteral("deviceSwitcher"));
+    ASSERT_TRUE(spinUntil([&] { return QApplication::focusWidget() == switcher; }));
+    EXPECT_TRUE(window.testAttribute(Qt::WA_KeyboardFocusChange)) << "its focus is marked";
+
+    fixture.showCatalogue();
+    ASSERT_NE(window.table(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), window.table());
+    EXPECT_TRUE(window.table()->marksCurrentRow());
+    EXPECT_TRUE(fixture.state().selection().isEmpty());
+}
+
+TEST_F(MainWindowTest, TheFirstRowsLeaveAFocusTheUserMoved)
+{
+    window.resize(1200, 720);
+    showAndActivate(window);
+    QWidget *settings = window.findChild<QToolBar *>()->widgetForAction(toolbarAction(window, "gearshape"));
+    settings->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(spinUntil([&] { return settings->hasFocus(); }));
+
+    fixture.showCatalogue();
+    ASSERT_NE(window.table(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), settings);
+}
+
+// The search is opened with Ctrl+F, typed into and closed with Escape.
+struct SearchEscapeCase {
+    std::string name;
+    bool rows;
+    QString typed;
+    QString focusAfter;
+};
+
+void PrintTo(const SearchEscapeCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class MainWindowSearchEscape : public MainWindowTest, public ::testing::WithParamInterface<SearchEscapeCase>
+{
+};
+
+TEST_P(MainWindowSearchEscape, GivesTheFocusBackToTheRowsNeverToDelete)
+{
+    const SearchEscapeCase &c = GetParam();
+    window.resize(1200, 720);
+    showAndActivate(window);
+    if (c.rows)
+        fixture.showCatalogue();
+    fixture.state().setSelection({catalogue::upToDate});
+    auto *field = window.findChild<QLineEdit *>(QStringLiteral("toolbarSearchField"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(spinUntil([&] { return field->hasFocus(); }));
+    QTest::keyClicks(field, c.typed);
+
+    QTest::keyClick(field, Qt::Key_Escape);
+    flushQueuedEvents();
+    EXPECT_EQ(fixture.state().searchText(), QString());
+    EXPECT_EQ(focusName(QApplication::focusWidget()), c.focusAfter);
+
+    // Space and Return then open no delete sheet.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    flushQueuedEvents();
+    EXPECT_TRUE(openSheets(window).isEmpty());
+    EXPECT_TRUE(fixture.device->calls().filter(QStringLiteral("deleteApp")).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MainWindowSearchEscape,
+    ::testing::Values(SearchEscapeCase{"rows filtered", true, QStringLiteral("a"), QStringLiteral("table")},
+                      SearchEscapeCase{"nothing matched", true, QStringLiteral("zzzz"), QStringLiteral("table")},
+                      SearchEscapeCase{"no rows", false, QStringLiteral("a"), QStringLiteral("Search")}),
+    [](const auto &info) { return caseName(info.param.name, info.index); });
+
 // --- Layout ------------------------------------------------------------------
 
 const QString kLongFailure = QStringLiteral(
@@ -683,6 +763,43 @@ TEST_F(MainWindowTest, TheBannerMessageTakesTheWidthOfItsRow)
     EXPECT_EQ(retry->geometry().right(), row->width() - 1 - 8);
     EXPECT_LE(message->heightForWidth(message->width()), 3 * message->fontMetrics().lineSpacing());
 }
+
+// Which pills show whole, and whether the row offers arrows, at a width of
+// the window with the inspector open.
+struct PillFit {
+    int windowWidth;
+    bool everyPill;
+};
+
+class MainWindowPills : public MainWindowTest, public ::testing::WithParamInterface<PillFit>
+{};
+
+TEST_P(MainWindowPills, ShowEveryPillOrArrowsToReachThem)
+{
+    showWindowWithCatalogue();
+    window.resize(GetParam().windowWidth, 720);
+    auto *tabs = window.findChild<StatusTabs *>();
+    // The row spans the window, over the inspector too.
+    ASSERT_TRUE(spinUntil([&] { return window.width() == GetParam().windowWidth && tabs->width() > 0; }));
+    flushQueuedEvents();
+    EXPECT_EQ(tabs->width(), window.centralWidget()->width());
+    ASSERT_TRUE(window.findChild<AppInspector *>()->isVisible());
+
+    QStringList whole;
+    for (const TabPill *pill : tabs->pills()) {
+        const QRect place(pill->mapTo(tabs->viewport(), QPoint(0, 0)), pill->size());
+        if (tabs->viewport()->rect().contains(place))
+            whole.append(pill->text());
+    }
+    EXPECT_EQ(whole.size() == tabs->pills().size(), GetParam().everyPill) << whole.join(u'|').toStdString();
+    EXPECT_EQ(tabs->forwardArrow()->isVisible(), !GetParam().everyPill);
+    EXPECT_EQ(tabs->forwardArrow()->isEnabled(), !GetParam().everyPill);
+    EXPECT_TRUE(whole.contains(QStringLiteral("All")));
+}
+
+INSTANTIATE_TEST_SUITE_P(MainWindow, MainWindowPills,
+                         ::testing::Values(PillFit{1200, true}, PillFit{900, false}),
+                         [](const auto &info) { return "width" + std::to_string(info.param.windowWidth); });
 
 TEST_F(MainWindowTest, ARefreshMovesNothingInTheToolbar)
 {
@@ -777,18 +894,81 @@ TEST_F(MainWindowDelete, ACancelledSheetLeavesNoAlert)
     EXPECT_EQ(alert(window)->informativeText(), "Deleted 1 app.");
 }
 
-TEST_F(MainWindowDelete, NoProviderMeansNoAlert)
+QMessageBox *refusal(MainWindow &window)
 {
-    showWindowWithCatalogue();
-    fixture.state().setSelectedDeviceID(QStringLiteral("gone"));
-    fixture.settle();
-    internals(fixture.state()).setRows(catalogueRows(fixture.now()));
-    window.requestDelete({catalogue::upToDate});
-    pressReturnInSheet();
-    spinUntil([&] { return openSheets(window).isEmpty(); });
-    flushQueuedEvents();
-    EXPECT_EQ(alert(window), nullptr);
+    auto *box = window.findChild<QMessageBox *>(QStringLiteral("deleteRefusedAlert"));
+    return box && box->isVisible() ? box : nullptr;
 }
+
+// The sheet was confirmed on the iPhone 16 simulator; then, before Return,
+// the simulator shuts down or another device is chosen.
+struct RefusedCase {
+    std::string name;
+    bool shutDown;
+    QString message;
+};
+
+void PrintTo(const RefusedCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class MainWindowRefusedDelete : public MainWindowDelete, public ::testing::WithParamInterface<RefusedCase>
+{
+};
+
+TEST_P(MainWindowRefusedDelete, SaysNoAppWasDeletedAndWhere)
+{
+    const RefusedCase &c = GetParam();
+    fixture.setExtras(true);
+    showWindowWithCatalogue();
+    fixture.showCatalogue(devices::iPhone16);
+    window.requestDelete({catalogue::upToDate});
+    ASSERT_EQ(openSheets(window).size(), 1);
+
+    if (c.shutDown) {
+        QList<std::shared_ptr<DeviceProvider>> kept;
+        for (const auto &extra : internals(fixture.state()).extraTestProviders()) {
+            if (extra->descriptor().id != devices::iPhone16)
+                kept.append(extra);
+        }
+        internals(fixture.state()).setExtraTestProviders(kept);
+    } else {
+        fixture.state().setSelectedDeviceID(devices::adasIPhone);
+    }
+    fixture.settle();
+    ASSERT_EQ(fixture.state().selectedDeviceID(), devices::adasIPhone);
+    pressReturnInSheet();
+
+    ASSERT_TRUE(spinUntil([&] { return refusal(window) != nullptr; }));
+    EXPECT_TRUE(openSheets(window).isEmpty());
+    EXPECT_EQ(alert(window), nullptr) << "no \"Delete finished\" for a delete that never started";
+    QMessageBox *box = refusal(window);
+    EXPECT_EQ(box->text(), "No app was deleted");
+    EXPECT_EQ(box->informativeText(), c.message);
+    for (QLabel *label : box->findChildren<QLabel *>())
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+    // The iPhone shown now is connected: its rows, no banner.
+    EXPECT_EQ(page(window), "table");
+    EXPECT_FALSE(bannerRow(window)->isVisible());
+    for (const auto &device : fixture.extras)
+        EXPECT_TRUE(device->deleteCalls().isEmpty()) << device->descriptor().name.toStdString();
+    EXPECT_TRUE(fixture.device->deleteCalls().isEmpty());
+
+    buttonWithText(box, QStringLiteral("OK"))->click();
+    EXPECT_TRUE(spinUntil([&] { return refusal(window) == nullptr; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MainWindowRefusedDelete,
+    ::testing::Values(
+        RefusedCase{"simulator shut down", true,
+                    QStringLiteral("\u201CiPhone 16\u201D was disconnected before the delete started. Reconnect it "
+                                   "and try again.")},
+        RefusedCase{"another device selected", false,
+                    QStringLiteral("\u201CiPhone 16\u201D is no longer the selected device. Select it and try "
+                                   "again.")}),
+    [](const auto &info) { return caseName(info.param.name, info.index); });
 
 TEST_F(MainWindowDelete, ARequestReplacesOnlyAnIdleSheetForOtherApps)
 {
