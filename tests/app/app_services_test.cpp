@@ -3,15 +3,22 @@
 #include "background.h"
 #include "device_queue.h"
 #include "mobile_device.h"
+#include "settings_file_guard.h"
 #include "state_file_writer.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSettings>
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -88,6 +95,43 @@ TEST_F(EndOfProcess, LandsASaveQueuedWhenTheQuitIsAsked)
         },
         ::testing::ExitedWithCode(3), "");
     EXPECT_TRUE(QFile::exists(path));
+}
+
+// A settings file swapped for a FIFO while the window ran keeps the run's
+// changes in memory. A QSettings destructor would write them past the guard,
+// and hang in the read of the FIFO: the process ends without destructors.
+TEST_F(EndOfProcess, ASettingsFileRefusedDuringTheRunIsNotWrittenByDestructors)
+{
+    EXPECT_EXIT(
+        {
+            // A guard against a hang in the child, not a timing assertion.
+            ::alarm(60);
+            qputenv("HOME", QFile::encodeName(QFileInfo(path).path()));
+            QCoreApplication::setOrganizationName(QStringLiteral("durmane"));
+            QCoreApplication::setApplicationName(QStringLiteral("Brindlecap"));
+            const QString file = userSettingsFiles().first();
+            QDir().mkpath(QFileInfo(file).path());
+            QFile made(file);
+            if (!made.open(QIODevice::WriteOnly) || made.write("[General]\n") < 0)
+                std::_Exit(101);
+            made.close();
+            if (!useSettingsFilesOnlyIfUsable())
+                std::_Exit(102);
+            SettingsSaveGuard guard;
+            AppServices services(ample);
+            {
+                QSettings settings;
+                settings.setValue(QStringLiteral("before"), 1);
+                syncSettingsIfUsable(settings);
+                if (::unlink(QFile::encodeName(file).constData()) != 0
+                    || ::mkfifo(QFile::encodeName(file).constData(), 0600) != 0)
+                    std::_Exit(103);
+                settings.setValue(QStringLiteral("after"), 2);
+                quitAndFinish(services, 5);
+            }
+            std::_Exit(returned);
+        },
+        ::testing::ExitedWithCode(5), "");
 }
 
 // What still runs past the deadline (a save on a full disk, a device call
