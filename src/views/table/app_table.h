@@ -50,6 +50,7 @@ public:
     ColumnLayout columnLayout() const;
     void saveColumns(const ColumnLayout &layout);
 
+    AppSortProxy *sortProxy() const { return m_proxy; }
     AppTableModel *tableModel() const { return m_model; }
 
     // Whether the current row is drawn as current: while the table has the
