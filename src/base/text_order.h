@@ -15,8 +15,8 @@ bool codePointLess(const QString &a, const QString &b);
 bool localizedCaseInsensitiveLess(const QString &a, const QString &b);
 
 // localizedCaseInsensitiveLess as a key made once per text: key a compares
-// below key b exactly when a sorts before b. A key is used on the thread
-// that made it.
+// below key b exactly when a sorts before b. A key is a value that may be
+// compared on any thread, with keys made under the same default locale.
 QCollatorSortKey localizedCaseInsensitiveSortKey(const QString &text);
 
 // The order of file names: case-insensitive, runs of digits by their value
@@ -26,8 +26,8 @@ int naturalCompare(const QString &a, const QString &b);
 
 // naturalCompare's order as a key made once and compared many times: two
 // keys compare as naturalCompare compares their texts. Sorting thousands of
-// names compares each one a dozen times or more. A key is used on the
-// thread that made it.
+// names compares each one a dozen times or more. A key is a value that may
+// be compared on any thread, with keys made under the same default locale.
 QCollatorSortKey naturalSortKey(const QString &text);
 
 } // namespace brindlecap

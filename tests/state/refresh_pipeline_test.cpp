@@ -941,7 +941,7 @@ TEST_P(StateFileSwapped, IsLeftAsItIsByTheNextSave)
     }
     EXPECT_EQ(after, types);
     const CapturingLogWriter::Entry refused{AppLog::Level::warning, text(LogMessage::stateFileNotRegular)};
-    EXPECT_EQ(log.entries().count(refused), 2) << "the history's and the sizes' saves";
+    EXPECT_EQ(log.entries().count(refused), 3) << "the history's, the sizes' and the lookup cache's saves";
 }
 
 INSTANTIATE_TEST_SUITE_P(Swaps, StateFileSwapped,

@@ -42,6 +42,8 @@ public:
     // search or the tab changes.
     int stateRowAt(int row) const { return m_visible.at(row); }
     qsizetype stateRowCount() const { return rows().size(); }
+    // AppState's rows, for a copy taken to another thread for a moment.
+    const QList<AppRow> &stateRows() const { return rows(); }
     const AppRow &stateRow(int stateRow) const { return rows().at(stateRow); }
     // When the state row last changed: raised for the rows whose values
     // changed each time the state's rows are read again (for all of them

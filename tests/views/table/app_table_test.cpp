@@ -357,6 +357,27 @@ TEST_F(AppTableTest, AColumnSortedByAgainSeesValuesChangedMeanwhile)
     EXPECT_EQ(shownIDs(*table), ids({"b", "a"}));
 }
 
+// Collation keys made on another thread for rows that have been replaced
+// since must not order the rows that replaced them.
+TEST_F(AppTableTest, KeysMadeForRowsSinceReplacedDoNotSortTheNewOnes)
+{
+    setRows({named(QStringLiteral("a"), QStringLiteral("Alpha")), named(QStringLiteral("b"), QStringLiteral("Beta"))});
+    auto table = makeTable();
+    clickHeader(*table, AppColumn::status);
+    // Other apps, whose keys are being made when, before they come back,
+    // these apps replace them.
+    setRows({named(QStringLiteral("c"), QStringLiteral("Alpha")), named(QStringLiteral("d"), QStringLiteral("Beta"))});
+    setRows({named(QStringLiteral("z"), QStringLiteral("Zulu")), named(QStringLiteral("y"), QStringLiteral("Yak"))});
+    const auto *proxy = qobject_cast<const AppSortProxy *>(table->model());
+    ASSERT_NE(proxy, nullptr);
+    ASSERT_TRUE(spinUntil([proxy] { return proxy->prefetchSettled(); }));
+    clickHeader(*table, AppColumn::name);
+    EXPECT_EQ(shownIDs(*table), ids({"y", "z"}));
+    clickHeader(*table, AppColumn::version);
+    clickHeader(*table, AppColumn::name);
+    EXPECT_EQ(shownIDs(*table), ids({"y", "z"}));
+}
+
 // Keys are kept per row of the state across searches: a row that changed
 // while a search hid it must still sort by its new value once shown.
 TEST_F(AppTableTest, ARowChangedWhileHiddenSortsByItsNewValue)
