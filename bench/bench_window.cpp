@@ -849,17 +849,17 @@ void NetworkArtwork(benchmark::State &state)
     setAppCounters(state, n);
 }
 
-// The resident memory of a fresh child that showed n apps and every one of
-// their icons, downloaded as in NetworkArtwork, once it has been quiet.
-void ResidentMemoryWithArtwork(benchmark::State &state)
+// Runs this program again as a child with `childFlag`=n and reports the
+// resident memory and heap it prints, so that nothing the other benchmarks
+// left counts.
+void measureChildMemory(benchmark::State &state, const QString &childFlag)
 {
     const int n = int(state.range(0));
     double rss = 0;
     double heap = 0;
     for (auto _ : state) {
         QProcess child;
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--window-artwork-memory-child=%1").arg(n)});
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("%1=%2").arg(childFlag).arg(n)});
         if (!child.waitForFinished(300000) || child.exitCode() != 0) {
             state.SkipWithError("the child failed");
             break;
@@ -876,31 +876,17 @@ void ResidentMemoryWithArtwork(benchmark::State &state)
     state.counters["heap_MiB"] = heap;
 }
 
-// The resident memory of a fresh process that showed n apps: measured in a
-// child, so that nothing the other benchmarks left counts.
+// A fresh process that showed n apps and every one of their icons,
+// downloaded as in NetworkArtwork, once it has been quiet.
+void ResidentMemoryWithArtwork(benchmark::State &state)
+{
+    measureChildMemory(state, QStringLiteral("--window-artwork-memory-child"));
+}
+
+// A fresh process that showed n apps.
 void ResidentMemory(benchmark::State &state)
 {
-    const int n = int(state.range(0));
-    double rss = 0;
-    double heap = 0;
-    for (auto _ : state) {
-        QProcess child;
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--window-memory-child=%1").arg(n)});
-        if (!child.waitForFinished(300000) || child.exitCode() != 0) {
-            state.SkipWithError("the child failed");
-            break;
-        }
-        const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
-        if (figures.size() != 2) {
-            state.SkipWithError("the child printed no figures");
-            break;
-        }
-        rss = figures.at(0).toDouble() / 1024;
-        heap = figures.at(1).toDouble() / 1024;
-    }
-    state.counters["rss_MiB"] = rss;
-    state.counters["heap_MiB"] = heap;
+    measureChildMemory(state, QStringLiteral("--window-memory-child"));
 }
 
 BENCHMARK(KeystrokeType)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->MinTime(1.0);

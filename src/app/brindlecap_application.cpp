@@ -32,15 +32,16 @@ BrindlecapApplication::Options BrindlecapApplication::Options::production()
 {
     const BundleInfo bundle = loadBundleInfo(defaultBundleInfoPath());
     Options options;
-    // The state and the settings store keep their defaults: AppState() and QSettings().
+    // The state keeps its default, AppState(); the settings store is the
+    // standard one, which the updater's backend shares for as long as the
+    // application runs.
+    auto settings = std::make_shared<QSettings>();
+    options.settings = settings;
     options.configureTelemetry = [bundle](bool shareUsageData) {
         Telemetry::configure(shareUsageData, bundle, std::make_shared<HttpAnalyticsClient>());
     };
-    options.makeUpdater = [bundle]() -> AppUpdater * {
-        // The backend keeps a reference for the rest of the process, which
-        // ends without running destructors.
-        static QSettings *updateSettings = new QSettings();
-        return &AppUpdater::createShared(feedBackend(bundle, QCoreApplication::applicationVersion(), *updateSettings));
+    options.makeUpdater = [bundle, settings]() -> AppUpdater * {
+        return &AppUpdater::createShared(feedBackend(bundle, QCoreApplication::applicationVersion(), *settings));
     };
     return options;
 }

@@ -64,8 +64,6 @@ public:
     const Options &options() const { return m_options; }
     AppUpdater *updater() const { return m_updater; }
     MainWindow *mainWindow() const { return m_mainWindow.get(); }
-    // Null until the first showSettings().
-    SettingsWindow *settingsWindow() const { return m_settingsWindow.get(); }
     const AppMenus &menus() const { return *m_menus; }
     const ViewEnvironment &environment();
 

@@ -6,10 +6,7 @@
 #include "standard_streams.h"
 #include "translations.h"
 #include "window_mode.h"
-
-#ifdef BRINDLECAP_WINDOW_PROBE
-#include "window_probe.h"
-#endif
+#include "window_started.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -19,7 +16,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <optional>
 #include <variant>
 
@@ -27,9 +23,11 @@ namespace {
 
 using namespace brindlecap;
 
-// The process ends here and nowhere else. _Exit rather than exit: static
-// destructors would tear down the device thread, the USB watcher and a poll
-// still running, and Qt aborts on a thread destroyed while it runs.
+// The command's process ends here and nowhere else, as soon as the command
+// has its status: it saves nothing, and a device call that outlived its
+// time-out may still hold the device thread. _Exit rather than exit: static
+// destructors would tear down that thread, the USB watcher and a poll still
+// running, and Qt aborts on a thread destroyed while it runs.
 QCoro::Task<void> runCommand(CLICommand command)
 {
     CommandLineTool tool(CommandLineTool::processRegistry(), SimulatorTools{});
@@ -59,16 +57,8 @@ int main(int argc, char **argv)
         arguments.append(QString::fromLocal8Bit(argv[i]));
     std::optional<CLICommand> command = CLICommand::parse(arguments);
 
-    if (!command) {
-        std::function<void()> onStarted;
-#ifdef BRINDLECAP_WINDOW_PROBE
-        // Only the end-to-end runs ask for the probe; otherwise the test
-        // variant keeps its window open over the fakes like the shipped one.
-        if (qEnvironmentVariable("BRINDLECAP_WINDOW_PROBE") == QLatin1String("1"))
-            onStarted = brindlecap::installWindowProbe;
-#endif
-        return runWindowApplication(argc, argv, onStarted);
-    }
+    if (!command)
+        return runWindowApplication(argc, argv, onWindowStarted);
     // File names pass through Qt as UTF-8: a dump path whose bytes are not
     // would be written under another name than the one typed. The command
     // refuses it at its write step, after the device has been found.

@@ -12,7 +12,7 @@ namespace brindlecap {
 
 class AppState;
 
-// The dialogs around a dump, replaceable so that tests drive the export
+// The dialogs around a dump, replaceable so that the export can be driven
 // without a modal window.
 struct DumpExportSeams {
     // The chosen path, or "" when the user cancelled.

@@ -1,8 +1,8 @@
 #include "window_mode.h"
 
+#include "app_services.h"
 #include "brindlecap_application.h"
 #include "settings_file_guard.h"
-#include "state_file_writer.h"
 #include "translations.h"
 
 #include <QApplication>
@@ -79,26 +79,13 @@ int runWindowApplication(int argc, char **argv, std::function<void()> onStarted)
     QApplication app(argc, argv);
     qInstallMessageHandler(qtOwnHandler);
     installTranslations();
+    // Made before the windows, so that it outlives them.
+    AppServices services;
     BrindlecapApplication brindlecap(BrindlecapApplication::Options::production());
     brindlecap.start();
     if (onStarted)
         onStarted();
-    endWindowProcess(app.exec());
-}
-
-void endWindowProcess(int status)
-{
-    // Ends like the command mode: the device thread, the USB watcher and the
-    // simulator poll run until the process ends, and static destructors
-    // tearing them down would make Qt abort. So nothing at exit would wait
-    // for the saves still pending: those in any QSettings on the file (the
-    // table's column layout), and the history and measured sizes a refresh
-    // cut short by the quit had handed to the writer.
-    syncUserSettingsIfUsable();
-    stateFilesWritten().waitForFinished();
-    std::fflush(stdout);
-    std::fflush(stderr);
-    std::_Exit(status);
+    return services.finish(app.exec());
 }
 
 } // namespace brindlecap

@@ -24,8 +24,8 @@ public:
     QString typeName() const override { return QStringLiteral("HTTPError"); }
 };
 
-// The one operation the App Store lookup needs from the network, as a seam
-// that tests replace.
+// The one operation the App Store lookup needs from the network, as an
+// interface, so that the lookup never depends on how requests are sent.
 class HTTPClient
 {
 public:

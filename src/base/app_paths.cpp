@@ -12,7 +12,7 @@ namespace brindlecap {
 AppPaths AppPaths::standard()
 {
     // The Generic locations: AppDataLocation would depend on the organisation
-    // and application names, which the command line and tests do not set.
+    // and application names, which the command line does not set.
     const QString folderName = QStringLiteral("/Brindlecap");
     return AppPaths{QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + folderName,
                     QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + folderName};

@@ -7,8 +7,8 @@ namespace brindlecap {
 
 // The program's two folders: dataFolder keeps what must survive (version
 // history), cacheFolder what can be measured or fetched again (lookup.json,
-// measured sizes). Services take an AppPaths so tests can point them at a
-// temporary folder instead of the user's own.
+// measured sizes). Services take an AppPaths rather than asking Qt, so they
+// can be pointed at any folder, never only the user's own.
 struct AppPaths {
     QString dataFolder;
     QString cacheFolder;

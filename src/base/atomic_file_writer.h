@@ -48,7 +48,7 @@ public:
 // Where the new content waits until it takes the file's name. An unnamed
 // file leaves nothing behind when the process dies mid-write; file systems
 // that cannot make one get a hidden ".<name>.<hex>.tmp" beside the target.
-// Callers keep the default; tests also run the fallback.
+// Callers keep the default; namedOnly forces the fallback.
 enum class Staging { unnamedWherePossible, namedOnly };
 
 // Replaces the file with `bytes` through a temporary file in the same folder,

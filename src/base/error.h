@@ -8,7 +8,7 @@ namespace brindlecap {
 
 // Base of every error this program throws. Concrete subclasses name
 // themselves through typeName() (the plain class name), which error reports
-// and tests rely on instead of RTTI names.
+// rely on instead of RTTI names, which differ between compilers.
 class Error : public std::exception
 {
 public:

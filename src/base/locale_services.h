@@ -15,7 +15,8 @@ enum class TimeStyle { none, shortStyle, mediumStyle };
 // What the model needs of the platform's locale data and Qt cannot give:
 // region names in an arbitrary locale, the list of assigned ISO regions, the
 // medium date style and relative dates. Everything that reads the user's
-// locale data goes through this seam, so tests can substitute a fake.
+// locale data goes through this interface, so that results never depend on
+// the machine's own locale data unless asked.
 class LocaleServices
 {
 public:

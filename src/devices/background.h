@@ -4,6 +4,7 @@
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
+#include <QDeadlineTimer>
 #include <QPromise>
 #include <QThreadPool>
 
@@ -17,6 +18,10 @@ namespace brindlecap {
 // It is not the global pool: runs have no time-out, so a hung tool holds a
 // thread for as long as it hangs, and that must not starve anything else.
 QThreadPool &backgroundPool();
+
+// Drops the jobs not yet started and waits for the running ones; answers
+// whether they all returned by the deadline. For the end of the process.
+bool stopBackgroundPool(QDeadlineTimer deadline);
 
 // Runs fn as one job on the background pool and resumes the caller on its
 // own thread with fn's value or its exception, type intact.

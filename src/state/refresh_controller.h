@@ -24,9 +24,9 @@ struct RefreshRun;
 //
 // Several runs can be suspended at once; only the one whose generation is
 // still current may change the state after a wait. Each wait is followed by
-// the same two tests: the state, and this controller with it, may have been
-// destroyed (tests do that), and a newer refresh, a disconnect or a delete
-// may have superseded the run.
+// the same two checks: the state, and this controller with it, may have been
+// destroyed (its owner may go while a run waits), and a newer refresh, a
+// disconnect or a delete may have superseded the run.
 class RefreshController
 {
 public:

@@ -95,11 +95,13 @@ void syncSettingsIfUsable(QSettings &settings)
         settings.sync();
 }
 
-void syncUserSettingsIfUsable()
+bool syncUserSettingsIfUsable()
 {
     // Checked before QSettings() is made: making one reads the files.
-    if (filesUsableNow(userSettingsFiles()))
-        QSettings().sync();
+    if (!filesUsableNow(userSettingsFiles()))
+        return false;
+    QSettings().sync();
+    return true;
 }
 
 SettingsSaveGuard::SettingsSaveGuard(QObject *parent)

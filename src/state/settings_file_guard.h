@@ -44,8 +44,9 @@ bool settingsFilesUsableNow(const QSettings &settings);
 void syncSettingsIfUsable(QSettings &settings);
 
 // For the end of the window process: writes what the QSettings() of the run
-// still hold, when the user's files are usable. Main thread.
-void syncUserSettingsIfUsable();
+// still hold, when the user's files are usable, and answers whether they
+// were. Main thread.
+bool syncUserSettingsIfUsable();
 
 // Holds back the writes that a QSettings object makes by itself, a moment
 // after a change, and those asked for by sending it QEvent::UpdateRequest,

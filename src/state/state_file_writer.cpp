@@ -7,6 +7,8 @@
 #include <QPromise>
 #include <QThreadPool>
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 
 namespace brindlecap {
@@ -15,8 +17,9 @@ namespace {
 
 QThreadPool &writerPool()
 {
-    // One thread keeps the jobs in order. The program ends without static
-    // destructors, so it waits for stateFilesWritten() itself before it does.
+    // One thread keeps the jobs in order. The end of the process waits for
+    // it under a deadline (waitForStateFiles) before the static destructors
+    // would wait without one.
     struct Writer {
         Writer() { pool.setMaxThreadCount(1); }
         QThreadPool pool;
@@ -62,6 +65,11 @@ QFuture<void> writeStateFile(std::function<void()> job)
 QFuture<void> stateFilesWritten()
 {
     return lastJob();
+}
+
+bool waitForStateFiles(QDeadlineTimer deadline)
+{
+    return writerPool().waitForDone(int(std::min<qint64>(deadline.remainingTime(), std::numeric_limits<int>::max())));
 }
 
 } // namespace brindlecap

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QFuture>
 
 #include <functional>
@@ -16,5 +17,9 @@ QFuture<void> writeStateFile(std::function<void()> job);
 // The last job handed over; finished once every save asked for so far has
 // landed, since the jobs keep their order. Main thread.
 QFuture<void> stateFilesWritten();
+
+// Waits until every save asked for so far has landed; answers whether they
+// had by the deadline. For the end of the process. Main thread.
+bool waitForStateFiles(QDeadlineTimer deadline);
 
 } // namespace brindlecap

@@ -17,7 +17,8 @@ enum class Level { info, warning, error };
 } // namespace AppLog
 
 // Where log lines go. The default writes to the category
-// "com.durmane.brindlecap.app"; tests install a capturing writer.
+// "com.durmane.brindlecap.app"; another writer can take the lines instead,
+// so that what the program logs can be read back.
 class LogWriter
 {
 public:

@@ -10,8 +10,9 @@
 
 namespace brindlecap {
 
-// What the inventory state and the views report through. Telemetry is the
-// real one; tests substitute a recording sink. Main thread only.
+// What the inventory state and the views report through, so that they never
+// depend on how reports are sent. Telemetry is the real one. Main thread
+// only.
 class TelemetrySink
 {
 public:

@@ -162,6 +162,16 @@ int settingsWindowCount()
     return count;
 }
 
+// The settings window the application made, or null before it made one.
+SettingsWindow *settingsWindow()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *settings = qobject_cast<SettingsWindow *>(widget))
+            return settings;
+    }
+    return nullptr;
+}
+
 QAction *toolbarAction(QMainWindow &window, const QString &text)
 {
     for (QToolBar *bar : window.findChildren<QToolBar *>()) {
@@ -184,10 +194,11 @@ TEST_F(WindowAppTest, OneSettingsWindowServesTheMenuAndTheToolbar)
     toolbarSettings->trigger();
 
     EXPECT_EQ(settingsWindowCount(), 1);
-    ASSERT_NE(app->settingsWindow(), nullptr);
-    EXPECT_TRUE(app->settingsWindow()->isVisible());
-    EXPECT_FALSE(app->settingsWindow()->testAttribute(Qt::WA_QuitOnClose));
-    spinUntil([this] { return app->settingsWindow()->isActiveWindow(); });
+    SettingsWindow *settings = settingsWindow();
+    ASSERT_NE(settings, nullptr);
+    EXPECT_TRUE(settings->isVisible());
+    EXPECT_FALSE(settings->testAttribute(Qt::WA_QuitOnClose));
+    spinUntil([settings] { return settings->isActiveWindow(); });
 }
 
 // lastWindowClosed is emitted only inside the application's event loop.
@@ -210,7 +221,7 @@ TEST_F(WindowAppTest, ClosingTheMainWindowEndsTheProgramEvenWithTheSettingsOpen)
     showAndActivate(window());
     menus().settings->trigger();
 
-    EXPECT_EQ(lastWindowClosedSignals([this] { app->settingsWindow()->close(); }), 0);
+    EXPECT_EQ(lastWindowClosedSignals([] { settingsWindow()->close(); }), 0);
     EXPECT_EQ(lastWindowClosedSignals([this] {
                   menus().settings->trigger();
                   window().close();
@@ -250,7 +261,7 @@ TEST_P(SettingsKey, WorksWhileTheSettingsWindowIsActive)
     showAndActivate(window());
     fixture.showCatalogue();
     menus().settings->trigger();
-    SettingsWindow *settings = app->settingsWindow();
+    SettingsWindow *settings = settingsWindow();
     ASSERT_NE(settings, nullptr);
     ASSERT_TRUE(spinUntil([settings] { return settings->isActiveWindow(); }));
     const qint64 generation = internals(state()).refreshGeneration();

@@ -1,5 +1,7 @@
-// Compiled into brindlecap-fakes only: the shipped program has no probe.
-#include "window_probe.h"
+// Linked into brindlecap-fakes only, in place of the shipped program's
+// window_started.cpp: once the main window has read its device, it prints
+// what the window shows as one JSON line and closes the window.
+#include "window_started.h"
 
 #include "app_table.h"
 #include "main_window.h"
@@ -98,8 +100,6 @@ void report(const MainWindow &window)
     writeStandardOutput(QJsonDocument(shown).toJson(QJsonDocument::Compact) + '\n');
 }
 
-} // namespace
-
 void installWindowProbe()
 {
     auto *timer = new QTimer(qApp);
@@ -122,6 +122,16 @@ void installWindowProbe()
         window->close();
     });
     timer->start(pollMilliseconds);
+}
+
+} // namespace
+
+void onWindowStarted()
+{
+    // Only the end-to-end runs ask for the probe; otherwise the test variant
+    // keeps its window open over the fakes like the shipped one.
+    if (qEnvironmentVariable("BRINDLECAP_WINDOW_PROBE") == QLatin1String("1"))
+        installWindowProbe();
 }
 
 } // namespace brindlecap

@@ -297,7 +297,8 @@ TEST_F(FeedTest, EveryAssignmentWritesTheFlagAndAnotherProcessReadsIt)
 
 TEST_F(FeedTest, TheFlagReachesTheFileWithoutASyncByTheCaller)
 {
-    // The window mode ends with _Exit, which runs no QSettings destructor.
+    // A process that ends past its deadline (_Exit) runs no QSettings
+    // destructor.
     auto updater = backend();
     updater->setAutomaticallyChecksForUpdates(true);
 

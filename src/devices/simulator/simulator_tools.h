@@ -18,7 +18,8 @@ using RunFunction =
     std::function<QCoro::Task<ProcessRunner::Result>(QString, QStringList, std::optional<QByteArray>)>;
 
 // Where the simulator tools live and how they are run. The paths are fixed
-// when the program is built; tests replace the whole value.
+// when the program is built; the whole value can be replaced, runner
+// included.
 struct SimulatorTools {
     QString xcrun = builtInPlatformPaths().xcrun;
     QString plutil = builtInPlatformPaths().plutil;

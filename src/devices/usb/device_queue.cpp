@@ -2,9 +2,12 @@
 
 #include "mobile_device.h"
 
+#include <QDeadlineTimer>
 #include <QMetaObject>
 #include <QObject>
 #include <QThread>
+
+#include <atomic>
 
 namespace brindlecap {
 
@@ -24,12 +27,32 @@ void DeviceQueue::post(std::function<void()> block)
     QMetaObject::invokeMethod(m_worker, std::move(block), Qt::QueuedConnection);
 }
 
+namespace {
+
+// Set once the queue is made, so that stopping it never makes one.
+std::atomic<DeviceQueue *> madeQueue{nullptr};
+
+} // namespace
+
 DeviceQueue &MobileDevice::queue()
 {
-    // Never stopped or deleted: device work may still be queued when the
-    // program ends, and destroying a running QThread aborts.
-    static DeviceQueue *const queue = new DeviceQueue;
+    // Never deleted: a block stuck in the framework may outlive the deadline
+    // of the process's end, and destroying a running QThread aborts.
+    static DeviceQueue *const queue = [] {
+        auto *made = new DeviceQueue;
+        madeQueue.store(made);
+        return made;
+    }();
     return *queue;
+}
+
+bool DeviceQueue::stopShared(QDeadlineTimer deadline)
+{
+    DeviceQueue *queue = madeQueue.load();
+    if (!queue)
+        return true;
+    queue->m_thread->quit();
+    return queue->m_thread->wait(deadline);
 }
 
 } // namespace brindlecap

@@ -12,6 +12,7 @@
 #include <type_traits>
 #include <utility>
 
+class QDeadlineTimer;
 class QObject;
 class QThread;
 
@@ -35,6 +36,12 @@ public:
     QCoro::Task<std::invoke_result_t<F &>> run(F fn);
 
     QThread *thread() const { return m_thread; }
+
+    // Ends the shared queue's thread once the block it runs has returned;
+    // blocks not yet started are dropped. Answers whether the thread ended
+    // by the deadline; true when the queue was never made. For the end of
+    // the process: a block handed over later never runs.
+    static bool stopShared(QDeadlineTimer deadline);
 
 private:
     friend class MobileDevice;

@@ -18,8 +18,8 @@ class MobileDevice;
 // "iPad" or "iPhone", for the texts of the Trust prompt and its time-out.
 QString deviceNoun(const DeviceDescriptor &descriptor);
 
-// Blocks the device thread while the user answers the Trust prompt. Tests
-// inject a recorder so that a minute of waiting takes no time.
+// Blocks the device thread while the user answers the Trust prompt. Passed
+// in, so that a minute of waiting need not take a minute.
 using PairingSleep = std::function<void(double seconds)>;
 void realPairingSleep(double seconds);
 

@@ -1,7 +1,7 @@
 /* The C interface of the device framework as this program uses it: the 24
  * entry points it looks up by name, in look-up order. These signatures are
- * our own contract, written from what the program passes and relies on; the
- * fake framework in tests implements the same declarations.
+ * our own contract, written from what the program passes and relies on; any
+ * stand-in framework implements the same declarations.
  *
  * Status results are unsigned 32-bit codes, 0 meaning success. "Owned"
  * results are released by the caller with bc_release. */

@@ -4,6 +4,7 @@
 #include "web_url.h"
 
 #include <QCoro/QCoroSignal>
+#include <QNetworkAccessManager>
 #include <QPainter>
 
 #include <algorithm>
@@ -59,10 +60,39 @@ IconCache::~IconCache()
     }
 }
 
+namespace {
+
+// The shared cache and its network, never deleted: the views hold the cache
+// until the very end. The network goes at the end of the process.
+IconCache *sharedCache = nullptr;
+QNetworkAccessManager *sharedNetwork = nullptr;
+
+// What the shared cache asks once its network is gone.
+class EndedIconFetcher : public IconFetcher
+{
+public:
+    QCoro::Task<std::optional<QByteArray>> fetch(QUrl) override { co_return std::nullopt; }
+};
+
+} // namespace
+
 IconCache &IconCache::shared()
 {
-    static IconCache *cache = new IconCache(std::make_shared<NetworkIconFetcher>());
-    return *cache;
+    if (!sharedCache) {
+        sharedNetwork = new QNetworkAccessManager;
+        sharedCache = new IconCache(std::make_shared<NetworkIconFetcher>(sharedNetwork));
+    }
+    return *sharedCache;
+}
+
+void IconCache::endSharedDownloads()
+{
+    if (!sharedCache)
+        return;
+    sharedCache->m_fetcher = std::make_shared<EndedIconFetcher>();
+    // Its replies go with it, and the thread it runs them on.
+    delete sharedNetwork;
+    sharedNetwork = nullptr;
 }
 
 void IconCache::request(const QUrl &url, int pixelEdge, bool announce)

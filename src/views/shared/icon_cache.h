@@ -71,6 +71,10 @@ public:
     // The application's cache over the network. Made on first use and never
     // deleted, so its network objects never outlive the application object.
     static IconCache &shared();
+    // Ends the shared cache's downloads for the end of the process: its
+    // network objects go before the application object, and any later
+    // request fails at once.
+    static void endSharedDownloads();
 
     // The decoded image, reduced to fit `pixelEdge` × `pixelEdge` device
     // pixels when larger (0 keeps it whole), or none when the URL is not a

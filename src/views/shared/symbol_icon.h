@@ -43,7 +43,8 @@ enum class Symbol {
 
 const QList<Symbol> &allSymbols();
 
-// The symbol's own name, e.g. "hand.raised.fill". Tests check views by it.
+// The symbol's own name, e.g. "hand.raised.fill": what a view shows, told
+// apart without comparing pixels.
 QString symbolName(Symbol symbol);
 
 // The freedesktop icon name the symbol is drawn from, and the one drawn

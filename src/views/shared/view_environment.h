@@ -7,7 +7,8 @@ class IconCache;
 class Workspace;
 
 // What every view of the window takes from its parent instead of reaching
-// for globals, so that tests hand each view fakes. The state and the icon
+// for globals, so that each view works over whatever its parent hands it.
+// The state and the icon
 // source are always present; the workspace may be null where nothing opens
 // a link (benchmarks).
 struct ViewEnvironment {
@@ -15,8 +16,8 @@ struct ViewEnvironment {
     IconCache *icons = nullptr;
     Workspace *workspace = nullptr;
 
-    // The shared icon cache and the desktop's workspace: for the application
-    // only, never for tests.
+    // The shared icon cache and the desktop's workspace: what the application
+    // itself uses.
     static ViewEnvironment standard(AppState *state);
 };
 

@@ -9,8 +9,8 @@
 namespace brindlecap {
 
 // The desktop's side of opening links: which application opens a URL, and
-// the two ways of handing it over. A seam, so that tests record what would
-// have been opened instead of starting a browser.
+// the two ways of handing it over. An interface, so that what would be
+// opened can be recorded without starting a browser.
 class Workspace
 {
 public:

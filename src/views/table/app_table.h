@@ -50,8 +50,8 @@ public:
     ColumnLayout columnLayout() const;
     void saveColumns(const ColumnLayout &layout);
 
-    AppTableModel *tableModel() const { return m_model; }
     AppSortProxy *sortProxy() const { return m_proxy; }
+    AppTableModel *tableModel() const { return m_model; }
 
     // Whether the current row is drawn as current: while the table has the
     // focus, unless a click gave it (the click's row shows by its selection).

@@ -45,8 +45,6 @@ public:
     // AppState's rows, for a copy taken to another thread for a moment.
     const QList<AppRow> &stateRows() const { return rows(); }
     const AppRow &stateRow(int stateRow) const { return rows().at(stateRow); }
-    // Whether the selected device is an iPad, as the Runs on cells use it.
-    std::optional<bool> onIPad() const { return m_onIPad; }
     // When the state row last changed: raised for the rows whose values
     // changed each time the state's rows are read again (for all of them
     // when apps came, went or moved), so that sort keys, kept per state row,

@@ -1,0 +1,9 @@
+#include "window_started.h"
+
+namespace brindlecap {
+
+void onWindowStarted()
+{
+}
+
+} // namespace brindlecap
