@@ -565,8 +565,10 @@ void FirstPaint(benchmark::State &state)
 
 // A full refresh measures every app in chunks of 25; the time between two
 // chunk answers is what one chunk's update costs the main thread, since the
-// provider answers at once.
-void SizeChunk(benchmark::State &state)
+// provider answers at once. With `sizesChange`, every size differs from the
+// last refresh's, so each chunk gives 25 rows new sizes and the table really
+// updates. Reports the mean and the worst gap between two chunk answers.
+void measureSizeChunks(benchmark::State &state, bool sizesChange)
 {
     const int n = int(state.range(0));
     WindowHarness harness(n);
@@ -575,27 +577,44 @@ void SizeChunk(benchmark::State &state)
         return;
     }
     double worst = 0;
+    double worstCpu = 0;
     double cpu = 0;
     qsizetype chunks = 0;
     for (auto _ : state) {
         harness.provider->sizeAnswers.clear();
         harness.provider->sizeAnswersCpu.clear();
+        if (sizesChange)
+            harness.provider->sizeShift += 4096;
         if (!harness.refreshAndWait(RefreshMode::full) || harness.provider->sizeAnswers.size() < 2) {
             state.SkipWithError("the size pass did not run");
             break;
         }
         const QList<Clock::time_point> &answers = harness.provider->sizeAnswers;
-        for (qsizetype i = 1; i < answers.size(); ++i)
+        const QList<double> &cpuAt = harness.provider->sizeAnswersCpu;
+        for (qsizetype i = 1; i < answers.size(); ++i) {
             worst = std::max(worst, seconds(answers.at(i) - answers.at(i - 1)));
+            worstCpu = std::max(worstCpu, cpuAt.at(i) - cpuAt.at(i - 1));
+        }
         chunks = answers.size();
         state.SetIterationTime(seconds(answers.last() - answers.first()) / double(answers.size() - 1));
-        const QList<double> &cpuAt = harness.provider->sizeAnswersCpu;
         cpu += (cpuAt.last() - cpuAt.first()) / double(cpuAt.size() - 1);
     }
     setCpuCounter(state, cpu);
     state.counters["chunks"] = double(chunks);
     state.counters["worst_ms"] = worst * 1000;
+    state.counters["worst_cpu_ms"] = worstCpu * 1000;
     setAppCounters(state, n);
+}
+
+// Chunks that bring the sizes the rows already show.
+void SizeChunk(benchmark::State &state)
+{
+    measureSizeChunks(state, false);
+}
+
+void SizeChunkChanging(benchmark::State &state)
+{
+    measureSizeChunks(state, true);
 }
 
 // The first paint of a window that has never painted, in a fresh state, as
@@ -665,46 +684,6 @@ void SortColumn(benchmark::State &state)
     }
     state.SetLabel(appTableColumns()[column].id.toStdString());
     setCpuCounter(state, cpu);
-    setAppCounters(state, n);
-}
-
-// A full refresh whose every size differs from the last: each chunk gives 25
-// rows new sizes, so the table really updates. Reports the mean and the
-// worst gap between two chunk answers.
-void SizeChunkChanging(benchmark::State &state)
-{
-    const int n = int(state.range(0));
-    WindowHarness harness(n);
-    if (!harness.ok) {
-        state.SkipWithError("the window did not show the rows");
-        return;
-    }
-    double worst = 0;
-    double worstCpu = 0;
-    double cpu = 0;
-    qsizetype chunks = 0;
-    for (auto _ : state) {
-        harness.provider->sizeAnswers.clear();
-        harness.provider->sizeAnswersCpu.clear();
-        harness.provider->sizeShift += 4096;
-        if (!harness.refreshAndWait(RefreshMode::full) || harness.provider->sizeAnswers.size() < 2) {
-            state.SkipWithError("the size pass did not run");
-            break;
-        }
-        const QList<Clock::time_point> &answers = harness.provider->sizeAnswers;
-        const QList<double> &cpuAt = harness.provider->sizeAnswersCpu;
-        for (qsizetype i = 1; i < answers.size(); ++i) {
-            worst = std::max(worst, seconds(answers.at(i) - answers.at(i - 1)));
-            worstCpu = std::max(worstCpu, cpuAt.at(i) - cpuAt.at(i - 1));
-        }
-        chunks = answers.size();
-        state.SetIterationTime(seconds(answers.last() - answers.first()) / double(answers.size() - 1));
-        cpu += (cpuAt.last() - cpuAt.first()) / double(cpuAt.size() - 1);
-    }
-    setCpuCounter(state, cpu);
-    state.counters["chunks"] = double(chunks);
-    state.counters["worst_ms"] = worst * 1000;
-    state.counters["worst_cpu_ms"] = worstCpu * 1000;
     setAppCounters(state, n);
 }
 
